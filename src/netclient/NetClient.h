@@ -19,6 +19,10 @@ using ExtensionId = std::uint32_t;       // a server extension's ID
 
 constexpr CompletionCode kSuccess = 0;
 
+// A handle value that no backend ever hands out: what callers pass when they
+// hold no context, so that the call fails with codes::kInvalidHandle.
+constexpr ContextHandle kNoContext = 0;
+
 // Room that every name output gets: 256 characters and the terminator.
 constexpr std::size_t kMaxNameChars = 256;
 constexpr std::size_t kNameRoom = kMaxNameChars + 1;

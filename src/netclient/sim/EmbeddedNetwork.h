@@ -9,33 +9,33 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "netclient/NetClient.h"
+#include "netclient/sim/CallLog.h"
+#include "netclient/sim/LdifError.h"
 
 namespace zelvane::netclient::sim {
 
-// One call as the client saw it. arguments are the inputs in call order,
-// rendered as text (names as passed, numbers in decimal, handles as numbers,
-// null pointers as "null").
-struct CallRecord {
-    std::string operation;  // the NetClient member's name, e.g. "NWDSListByClassAndName"
-    std::vector<std::string> arguments;
-    CompletionCode result = 0;
-};
-
-// Malformed LDIF; what() names the line number.
-class LdifError : public std::runtime_error {
-public:
-    LdifError(int line, const std::string& reason);
-    int Line() const { return line_; }
-
-private:
-    int line_;
-};
+// What the embedded network answers where the client layer leaves values to
+// the backend.
+// The flags word of a new context.
+constexpr std::uint32_t kInitialContextFlags = 0x17;
+// The values ReadLocaleRecord puts at byte offsets 56 and 60 (32-bit,
+// little-endian): a locale number and a code page.
+constexpr std::int32_t kLocaleRecordValueAt56 = 1033;
+constexpr std::int32_t kLocaleRecordValueAt60 = 1252;
+// The ID of the reset service's extension on every server that has it.
+constexpr ExtensionId kResetExtensionId = 0x0000A001;
+// Result buffers: sizes NWDSAllocBuf accepts, and what a listing spends of
+// them (a header per buffer, each name its length plus a fixed part).
+constexpr std::size_t kMaxBufferSize = 65536;
+constexpr std::size_t kBufferHeaderBytes = 16;
+constexpr std::size_t kBufferBytesPerName = 8;
+// The largest request the extension takes.
+constexpr std::size_t kMaxRequestLength = 65536;
 
 struct ServerConfig {
     std::string name;                      // e.g. "ZELVANE-FS1"
@@ -52,6 +52,35 @@ struct NetworkConfig {
     std::vector<ServerConfig> servers;
 };
 
+// The call log's arguments, per operation (output pointers and their rooms
+// are left out; a pointer input shows as "null" or "set"; the flags of
+// NWDSSetContext key 1 in decimal; ExtensionRequest shows lengths, never the
+// request's text):
+//   SelectLocale             country, code page
+//   ReadLocaleRecord         -
+//   FinishLocaleSetUp        value at 60, value at 56
+//   NWCallsInit              reserved1, reserved2
+//   NWGetDefaultConnectionID -
+//   FindConnection, Attach   server name, flags
+//   LookUpExtension          connection, extension name
+//   ExtensionRequest         connection, extension ID, request length, reply room
+//   NWDSCreateContextHandle  -
+//   NWDSGetContext           context, key
+//   NWDSSetContext           context, key, value (flags or name context)
+//   FreeContext              context
+//   NWDSReadObjectInfo       context, name
+//   NWDSRemoveAllTypes       context, name
+//   NWDSCanonicalizeName     context, name
+//   NWDSWhoAmI               context
+//   NWDSAllocBuf             size
+//   FreeBuffer               buffer
+//   NWDSListByClassAndName   context, container, class, subordinate name, iteration handle in,
+//                            buffer
+//   NWDSGetObjectCount       context, buffer
+//   NWDSGetObjectName        context, buffer
+//
+// Failures other than planned faults leave text outputs empty (first byte
+// NUL) when they have room; planned faults leave every output untouched.
 class EmbeddedNetwork final : public NetClient {
 public:
     // Raises LdifError on malformed LDIF.
@@ -67,15 +96,21 @@ public:
     const std::vector<CallRecord>& Calls() const;
     void ClearCalls();
     // The nth call (1-based, counted from now) of operation returns code and
-    // does nothing else.
+    // does nothing else. Raises std::invalid_argument for an operation that
+    // is not a NetClient member or nthCall below 1.
     void FailOn(std::string_view operation, int nthCall, CompletionCode code);
+    // Whether calls are kept in the log (on at first); long benchmarks turn
+    // it off. The fault plan counts calls either way.
+    void SetCallRecording(bool recording);
 
     // --- Directory inspection for tests. ---
     // A user's password and intruder lockout, by typed distinguished name.
     std::optional<std::string> PasswordOf(std::string_view userName) const;
     std::optional<bool> IsLockedOut(std::string_view userName) const;
     // Adds count users "User000001".. under container (typed name), for
-    // benchmarks and large listings.
+    // benchmarks and large listings; numbers already taken there are
+    // skipped. Raises std::invalid_argument when the container does not
+    // exist or cannot hold users, or count is negative.
     void AddUsers(std::string_view containerName, int count);
 
     // --- NetClient. ---

@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace zelvane::netclient::sim::testing {
+
+std::unique_ptr<EmbeddedNetwork> NetworkOf(std::string_view ldif) {
+    NetworkConfig config;
+    config.operatorName = "CN=Admin.O=Corp";
+    config.defaultContext = "O=Corp";
+    config.servers = {{"FS1", true}, {"FS2", false}};
+    return std::make_unique<EmbeddedNetwork>(ldif, config);
+}
 
 ContextHandle OpenRootContext(EmbeddedNetwork& network) {
     ContextHandle context = kNoContext;

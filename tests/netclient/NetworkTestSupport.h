@@ -3,12 +3,19 @@
 // Helpers for driving the embedded network the way the program does.
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "netclient/sim/EmbeddedNetwork.h"
 
 namespace zelvane::netclient::sim::testing {
+
+// A network over that LDIF, with the operator "CN=Admin.O=Corp", the
+// default context "O=Corp" and the servers "FS1" (reset service, default
+// connection) and "FS2".
+std::unique_ptr<EmbeddedNetwork> NetworkOf(std::string_view ldif);
 
 // A context set up as the program sets it: name context "[Root]".
 ContextHandle OpenRootContext(EmbeddedNetwork& network);

@@ -41,8 +41,8 @@ DirectoryTree::Entry& DirectoryTree::At(EntryId id) { return entries_.at(id); }
 EntryId DirectoryTree::Add(EntryId parent, ObjectClass objectClass, std::string value) {
     const Entry& parentEntry = At(parent);
     if (objectClass == ObjectClass::kRoot || !CanContain(parentEntry.objectClass, objectClass)) {
-        throw std::invalid_argument(std::string("a ") + std::string(ClassName(objectClass)) +
-                                    " cannot be placed in " +
+        const NameComponent component{objectClass, value};
+        throw std::invalid_argument("\"" + FormatComponent(component) + "\" cannot be placed in " +
                                     (parent == kTopId ? std::string("the top of the tree")
                                                       : "\"" + TypedName(parent) + "\""));
     }

@@ -424,7 +424,10 @@ CompletionCode EmbeddedNetwork::NWDSGetContext(ContextHandle context, std::int32
                                                void* value, std::size_t valueSize) {
     return impl_->Run("NWDSGetContext", {Number(context), Number(key)}, [&] {
         const auto found = impl_->contexts.find(context);
-        if (found == impl_->contexts.end()) return codes::kInvalidHandle;
+        if (found == impl_->contexts.end()) {
+            if (key == kContextName) EmptyText(static_cast<char*>(value), valueSize);
+            return codes::kInvalidHandle;
+        }
         if (!value) return codes::kBadArgument;
         if (key == kContextFlags) {
             if (valueSize < sizeof(std::uint32_t)) return codes::kBadArgument;

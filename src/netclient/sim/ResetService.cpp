@@ -18,7 +18,7 @@ ResetBlock Reply(std::uint32_t status, std::string_view message) {
     ResetBlock block{};
     PutLittleEndian32(block, status);
     const std::size_t length = std::min(message.size(), kResetTextMaxChars);
-    std::memcpy(block.data() + kResetTextOffset, message.data(), length);
+    if (length > 0) std::memcpy(block.data() + kResetTextOffset, message.data(), length);
     return block;
 }
 

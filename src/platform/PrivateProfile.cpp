@@ -61,8 +61,8 @@ char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Section and key names match without regard to ASCII case, as the
-// settings files written by hand on the original platform expect.
+// Section and key names match without regard to ASCII case, so that a
+// file edited by hand ("[initialization]", "server=") is still understood.
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)

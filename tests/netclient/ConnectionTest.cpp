@@ -54,9 +54,9 @@ TEST_F(ConnectionTest, ExtensionIsFoundOnlyWhereItIsRegistered) {
     ExtensionId id = 0;
     unsigned char queryData[32];
     std::memset(queryData, 0xEE, sizeof(queryData));
-    ASSERT_EQ(network->LookUpExtension(fs1, "PelkorClientServer", &id, queryData,
-                                       sizeof(queryData)),
-              kSuccess);
+    ASSERT_EQ(
+        network->LookUpExtension(fs1, "PelkorClientServer", &id, queryData, sizeof(queryData)),
+        kSuccess);
     EXPECT_EQ(id, kResetExtensionId);
 
     ExtensionId untouched = 5;
@@ -102,8 +102,7 @@ TEST_F(ConnectionTest, ExtensionRequestChecksConnectionIdAndLengths) {
         {"more room than needed", fs1, kResetExtensionId, 260, 4096, kSuccess},
         {"unknown connection", 999, kResetExtensionId, 260, 260, codes::kInvalidHandle},
         {"wrong extension ID", fs1, kResetExtensionId + 1, 260, 260, codes::kExtensionNotFound},
-        {"server without the service", fs2, kResetExtensionId, 260, 260,
-         codes::kExtensionNotFound},
+        {"server without the service", fs2, kResetExtensionId, 260, 260, codes::kExtensionNotFound},
         {"short request", fs1, kResetExtensionId, 259, 260, codes::kRequestTooLarge},
         {"huge request", fs1, kResetExtensionId, kMaxRequestLength + 1, 260,
          codes::kRequestTooLarge},

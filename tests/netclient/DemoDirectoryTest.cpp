@@ -33,9 +33,9 @@ TEST_F(DemoDirectoryTest, ContainersComeInTheDirectorysOwnOrder) {
               (Names{"OU=Sales", "OU=Engineering", "OU=Empty", "OU=Admins"}));
     EXPECT_EQ(ListClass(*network, context, "OU=Sales.O=Corp", "Organizational Unit").names,
               (Names{"OU=West", "OU=East"}));
-    EXPECT_EQ(ListClass(*network, context, "OU=Sales.O=Corp", "User").names,
-              (Names{"CN=Bob", "CN=alice", "CN=CAROL", "CN=LockedLucy", "CN=J\\.Smith",
-                     "CN=dave"}));
+    EXPECT_EQ(
+        ListClass(*network, context, "OU=Sales.O=Corp", "User").names,
+        (Names{"CN=Bob", "CN=alice", "CN=CAROL", "CN=LockedLucy", "CN=J\\.Smith", "CN=dave"}));
     for (const char* className : {"Country", "Organization", "Organizational Unit", "User"}) {
         EXPECT_EQ(ListClass(*network, context, "OU=Empty.O=Corp", className).names, Names{})
             << className;

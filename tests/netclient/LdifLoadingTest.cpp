@@ -54,9 +54,11 @@ TEST(LdifLoadingTest, ReadsContinuationsCommentsBase64EscapesAndCrLf) {
               Names{"OU=Sales"});
     EXPECT_EQ(ListClass(*network, context, "OU=Sales.O=Corp", "User").names,
               (Names{"CN=Amy", "CN=J\\.Smith", "CN=Smith, Jo", "CN=a\\=b\\\\"}));
-    EXPECT_EQ(network->PasswordOf("CN=Amy.OU=Sales.O=Corp"), std::optional<std::string>("pass word"));
+    EXPECT_EQ(network->PasswordOf("CN=Amy.OU=Sales.O=Corp"),
+              std::optional<std::string>("pass word"));
     EXPECT_EQ(network->IsLockedOut("CN=Amy.OU=Sales.O=Corp"), std::optional<bool>(true));
-    EXPECT_EQ(network->PasswordOf("CN=J\\.Smith.OU=Sales.O=Corp"), std::optional<std::string>("plain"));
+    EXPECT_EQ(network->PasswordOf("CN=J\\.Smith.OU=Sales.O=Corp"),
+              std::optional<std::string>("plain"));
     EXPECT_EQ(network->IsLockedOut("CN=J\\.Smith.OU=Sales.O=Corp"), std::optional<bool>(false));
     EXPECT_EQ(network->PasswordOf("CN=Smith, Jo.OU=Sales.O=Corp"), std::optional<std::string>(""));
 }
@@ -101,10 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string(kCorpRecord) + "dn: ou=East,ou=Sales,o=Corp\nobjectClass: "
                                            "organizationalUnit\n",
                 5, "the parent of \"ou=East,ou=Sales,o=Corp\" does not exist"},
-        BadLdif{"ParentAfterChild",
-                "dn: ou=Sales,o=Corp\nobjectClass: organizationalUnit\n\n" +
-                    std::string(kCorpRecord),
-                1, "the parent of \"ou=Sales,o=Corp\" does not exist"},
+        BadLdif{
+            "ParentAfterChild",
+            "dn: ou=Sales,o=Corp\nobjectClass: organizationalUnit\n\n" + std::string(kCorpRecord),
+            1, "the parent of \"ou=Sales,o=Corp\" does not exist"},
         BadLdif{"UnknownObjectClass",
                 std::string(kCorpRecord) + "dn: cn=lp1,o=Corp\nobjectClass: top\nobjectClass: "
                                            "printer\n",
@@ -118,9 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string(kCorpRecord) + "dn: O=CORP\nobjectClass: organization\n", 5,
                 "\"O=CORP\" already exists in the top of the tree"},
         BadLdif{"DuplicateUser",
-                std::string(kCorpRecord) +
-                    "dn: cn=Bob,o=Corp\nobjectClass: person\n\n"
-                    "dn: cn=bob,o=Corp\nobjectClass: person\n",
+                std::string(kCorpRecord) + "dn: cn=Bob,o=Corp\nobjectClass: person\n\n"
+                                           "dn: cn=bob,o=Corp\nobjectClass: person\n",
                 8, "\"CN=bob\" already exists in \"O=Corp\""},
         BadLdif{"AttributeLineWithoutColon",
                 std::string(kCorpRecord) + "dn: cn=Bob,o=Corp\nobjectClass: person\ns3cret\n", 7,
@@ -161,14 +162,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "unknown naming type \"dc\" in \"dc=example\""},
         BadLdif{"EmptyComponent", "dn: o=Corp,,\nobjectClass: organization\n", 1,
                 "the name \"o=Corp,,\" is malformed"},
-        BadLdif{"SeveralValuesInOneComponent",
-                "dn: o=Corp+l=Paris\nobjectClass: organization\n", 1,
+        BadLdif{"SeveralValuesInOneComponent", "dn: o=Corp+l=Paris\nobjectClass: organization\n", 1,
                 "the name \"o=Corp+l=Paris\" is malformed"},
-        BadLdif{"NameTooLong",
-                "dn: o=" + std::string(255, 'x') + "\nobjectClass: organization\n", 1,
-                "the name \"o=" + std::string(255, 'x') + "\" is longer than 256 characters"},
-        BadLdif{"SecondDn",
-                "dn: o=Corp\nobjectClass: organization\ndn: o=Other\n", 3,
+        BadLdif{"NameTooLong", "dn: o=" + std::string(255, 'x') + "\nobjectClass: organization\n",
+                1, "the name \"o=" + std::string(255, 'x') + "\" is longer than 256 characters"},
+        BadLdif{"SecondDn", "dn: o=Corp\nobjectClass: organization\ndn: o=Other\n", 3,
                 "a second \"dn:\" in one record"},
         BadLdif{"ContinuationWithNothingBefore", std::string(kCorpRecord) + " stray\n", 5,
                 "a continuation line follows no line"},
@@ -183,8 +181,7 @@ TEST(LdifLoadingTest, NameOfExactlyTheLimitIsAccepted) {
     const std::string value(254, 'x');
     auto network = NetworkOf("dn: o=" + value + "\nobjectClass: organization\n");
     const ContextHandle context = OpenRootContext(*network);
-    EXPECT_EQ(ListClass(*network, context, "[Root]", "Organization").names,
-              Names{"O=" + value});
+    EXPECT_EQ(ListClass(*network, context, "[Root]", "Organization").names, Names{"O=" + value});
 }
 
 }  // namespace

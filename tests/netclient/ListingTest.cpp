@@ -47,7 +47,8 @@ TEST_F(ListingTest, LargeClassArrivesOnceInOrderOverSeveralBuffers) {
     const auto listing = ListClass(*network, context, "OU=Big.O=Corp", "User");
     ASSERT_EQ(listing.result, kSuccess);
     const std::int32_t perBuffer = (kResultBufferSize - kBufferHeaderBytes) / kUserCost;
-    EXPECT_EQ(listing.counts, (std::vector<std::int32_t>{perBuffer, perBuffer, 500 - 2 * perBuffer}));
+    EXPECT_EQ(listing.counts,
+              (std::vector<std::int32_t>{perBuffer, perBuffer, 500 - 2 * perBuffer}));
     EXPECT_EQ(listing.names, NumberedUsers(1, 500));
 }
 
@@ -55,8 +56,8 @@ TEST_F(ListingTest, IterationHandleComesBackUntilTheLastPortionThenIsStale) {
     BufferHandle buffer = 0;
     ASSERT_EQ(network->NWDSAllocBuf(kResultBufferSize, &buffer), kSuccess);
     std::int32_t iteration = kNoMoreIterations;
-    ASSERT_EQ(network->NWDSListByClassAndName(context, "OU=Big.O=Corp", "User", nullptr,
-                                              &iteration, buffer),
+    ASSERT_EQ(network->NWDSListByClassAndName(context, "OU=Big.O=Corp", "User", nullptr, &iteration,
+                                              buffer),
               kSuccess);
     const std::int32_t handle = iteration;
     EXPECT_NE(handle, kNoMoreIterations);
@@ -70,9 +71,9 @@ TEST_F(ListingTest, IterationHandleComesBackUntilTheLastPortionThenIsStale) {
                                               nullptr, &borrowed, buffer),
               codes::kBadArgument);
     std::int32_t madeUp = handle + 1000;
-    EXPECT_EQ(network->NWDSListByClassAndName(context, "OU=Big.O=Corp", "User", nullptr, &madeUp,
-                                              buffer),
-              codes::kBadArgument);
+    EXPECT_EQ(
+        network->NWDSListByClassAndName(context, "OU=Big.O=Corp", "User", nullptr, &madeUp, buffer),
+        codes::kBadArgument);
 
     int portions = 1;
     while (iteration != kNoMoreIterations && portions < 10) {
@@ -85,9 +86,9 @@ TEST_F(ListingTest, IterationHandleComesBackUntilTheLastPortionThenIsStale) {
     EXPECT_EQ(iteration, kNoMoreIterations);
 
     std::int32_t stale = handle;
-    EXPECT_EQ(network->NWDSListByClassAndName(context, "OU=Big.O=Corp", "User", nullptr, &stale,
-                                              buffer),
-              codes::kBadArgument);
+    EXPECT_EQ(
+        network->NWDSListByClassAndName(context, "OU=Big.O=Corp", "User", nullptr, &stale, buffer),
+        codes::kBadArgument);
 }
 
 TEST_F(ListingTest, EmptyClassGivesCountZeroAndTheEndHandle) {
@@ -140,8 +141,9 @@ TEST_F(ListingTest, AllocBufRefusesSizesOutOfRange) {
         std::size_t size;
         CompletionCode result;
     };
-    for (const Case& c : {Case{0, codes::kBadArgument}, Case{1, kSuccess},
-                          Case{kMaxBufferSize, kSuccess}, Case{kMaxBufferSize + 1, codes::kBadArgument}}) {
+    for (const Case& c :
+         {Case{0, codes::kBadArgument}, Case{1, kSuccess}, Case{kMaxBufferSize, kSuccess},
+          Case{kMaxBufferSize + 1, codes::kBadArgument}}) {
         BufferHandle buffer = 77;
         EXPECT_EQ(network->NWDSAllocBuf(c.size, &buffer), c.result) << c.size;
         if (c.result != kSuccess) {
@@ -215,9 +217,9 @@ TEST_F(ListingTest, SubordinateNamePatternFiltersTheListing) {
         Names names;
         for (std::int32_t i = 0; i < count; ++i) {
             char name[kNameRoom];
-            ASSERT_EQ(network->NWDSGetObjectName(context, buffer, name, sizeof(name), nullptr,
-                                                 nullptr),
-                      kSuccess);
+            ASSERT_EQ(
+                network->NWDSGetObjectName(context, buffer, name, sizeof(name), nullptr, nullptr),
+                kSuccess);
             names.emplace_back(name);
         }
         EXPECT_EQ(names, c.names) << c.pattern;

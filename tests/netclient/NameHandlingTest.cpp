@@ -78,8 +78,7 @@ TEST_F(NameHandlingTest, ReadObjectInfoResolvesCompleteNamesToTypedOnes) {
     };
     for (const Case& c : cases) {
         char out[kNameRoom] = "untouched";
-        EXPECT_EQ(network->NWDSReadObjectInfo(context, c.name, out, sizeof(out), nullptr),
-                  c.result)
+        EXPECT_EQ(network->NWDSReadObjectInfo(context, c.name, out, sizeof(out), nullptr), c.result)
             << c.name;
         EXPECT_STREQ(out, c.distinguished) << c.name;
     }

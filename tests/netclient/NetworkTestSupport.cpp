@@ -31,9 +31,8 @@ Listing ListClass(EmbeddedNetwork& network, ContextHandle context, const std::st
     // A bound on the portions, so that a handle that never comes back as -1
     // fails the test instead of hanging it.
     for (int portion = 0; portion < 100000; ++portion) {
-        listing.result = network.NWDSListByClassAndName(context, container.c_str(),
-                                                        className.c_str(), nullptr, &iteration,
-                                                        buffer);
+        listing.result = network.NWDSListByClassAndName(
+            context, container.c_str(), className.c_str(), nullptr, &iteration, buffer);
         if (listing.result != kSuccess) break;
         std::int32_t count = -1;
         listing.result = network.NWDSGetObjectCount(context, buffer, &count);
@@ -43,8 +42,8 @@ Listing ListClass(EmbeddedNetwork& network, ContextHandle context, const std::st
             char name[kNameRoom];
             std::uint32_t attributes = 99;
             ObjectInfo info;
-            listing.result = network.NWDSGetObjectName(context, buffer, name, sizeof(name),
-                                                       &attributes, &info);
+            listing.result =
+                network.NWDSGetObjectName(context, buffer, name, sizeof(name), &attributes, &info);
             if (listing.result != kSuccess) break;
             listing.names.emplace_back(name);
         }

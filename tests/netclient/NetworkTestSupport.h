@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "netclient/sim/EmbeddedNetwork.h"
@@ -21,7 +21,7 @@ std::unique_ptr<EmbeddedNetwork> NetworkOf(std::string_view ldif);
 ContextHandle OpenRootContext(EmbeddedNetwork& network);
 
 struct Listing {
-    std::vector<std::string> names;  // as NWDSGetObjectName gives them
+    std::vector<std::string> names;    // as NWDSGetObjectName gives them
     std::vector<std::int32_t> counts;  // objects per portion
     CompletionCode result = kSuccess;  // the first failing call's code
 };

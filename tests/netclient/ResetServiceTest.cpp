@@ -42,9 +42,8 @@ struct ResetCase {
     bool bobLockedOut;         // afterwards
 };
 
-ResetCase Case(const char* name, std::string_view text, std::string password,
-               std::uint32_t status, std::string message, std::string bobsPassword,
-               bool bobLockedOut) {
+ResetCase Case(const char* name, std::string_view text, std::string password, std::uint32_t status,
+               std::string message, std::string bobsPassword, bool bobLockedOut) {
     return {name,    RequestOf(text),         std::move(password), status,
             message, std::move(bobsPassword), bobLockedOut};
 }
@@ -89,22 +88,22 @@ ResetBlock Unterminated() {
 INSTANTIATE_TEST_SUITE_P(
     Requests, ResetServiceTest,
     ::testing::Values(
-        Case("PasswordOnly", "CN=Bob.OU=Sales.O=Corp,Fresh-77,1,CN=Admin.O=Corp", "Fresh-77", 0,
-             "", "Fresh-77", true),
-        Case("LockoutOnly", "CN=Bob.OU=Sales.O=Corp,Fresh-77,2,CN=Admin.O=Corp", "Fresh-77", 0,
-             "", "old-pw", false),
-        Case("PasswordAndLockout", "CN=Bob.OU=Sales.O=Corp,Fresh-77,3,CN=Admin.O=Corp",
-             "Fresh-77", 0, "", "Fresh-77", false),
-        Case("LockoutOnlyWithEmptyPassword", "CN=Bob.OU=Sales.O=Corp,,2,CN=Admin.O=Corp", "", 0,
-             "", "old-pw", false),
-        Case("PasswordWithCommas", "CN=Bob.OU=Sales.O=Corp,a,b,,c,1,CN=Admin.O=Corp", "a,b,,c",
-             0, "", "a,b,,c", true),
-        Case("NamesInOtherCase", "cn=bob.ou=sales.o=corp,Fresh-77,3,cn=admin.o=CORP", "Fresh-77",
+        Case("PasswordOnly", "CN=Bob.OU=Sales.O=Corp,Fresh-77,1,CN=Admin.O=Corp", "Fresh-77", 0, "",
+             "Fresh-77", true),
+        Case("LockoutOnly", "CN=Bob.OU=Sales.O=Corp,Fresh-77,2,CN=Admin.O=Corp", "Fresh-77", 0, "",
+             "old-pw", false),
+        Case("PasswordAndLockout", "CN=Bob.OU=Sales.O=Corp,Fresh-77,3,CN=Admin.O=Corp", "Fresh-77",
              0, "", "Fresh-77", false),
+        Case("LockoutOnlyWithEmptyPassword", "CN=Bob.OU=Sales.O=Corp,,2,CN=Admin.O=Corp", "", 0, "",
+             "old-pw", false),
+        Case("PasswordWithCommas", "CN=Bob.OU=Sales.O=Corp,a,b,,c,1,CN=Admin.O=Corp", "a,b,,c", 0,
+             "", "a,b,,c", true),
+        Case("NamesInOtherCase", "cn=bob.ou=sales.o=corp,Fresh-77,3,cn=admin.o=CORP", "Fresh-77", 0,
+             "", "Fresh-77", false),
         Case("ForgedRequester", "CN=Bob.OU=Sales.O=Corp,Fresh-77,3,CN=Bob.OU=Sales.O=Corp",
              "Fresh-77", ResetService::kStatusForgedRequester, kRefusedRequester, "old-pw", true),
-        Case("RequesterInTypelessForm", "CN=Bob.OU=Sales.O=Corp,Fresh-77,3,Admin.Corp",
-             "Fresh-77", ResetService::kStatusForgedRequester, kRefusedRequester, "old-pw", true),
+        Case("RequesterInTypelessForm", "CN=Bob.OU=Sales.O=Corp,Fresh-77,3,Admin.Corp", "Fresh-77",
+             ResetService::kStatusForgedRequester, kRefusedRequester, "old-pw", true),
         Case("UnknownUser", "CN=Nobody.OU=Sales.O=Corp,Fresh-77,3,CN=Admin.O=Corp", "Fresh-77",
              ResetService::kStatusNoSuchUser,
              "The user \"CN=Nobody.OU=Sales.O=Corp\" does not exist.", "old-pw", true),
@@ -134,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "The request is malformed.", "old-pw", true},
         ResetCase{"WrongCode",
                   RequestOf("CN=Bob.OU=Sales.O=Corp,Fresh-77,3,CN=Admin.O=Corp", 0x2222),
-                  "Fresh-77", ResetService::kStatusMalformed, "The request is malformed.",
-                  "old-pw", true}),
+                  "Fresh-77", ResetService::kStatusMalformed, "The request is malformed.", "old-pw",
+                  true}),
     [](const ::testing::TestParamInfo<ResetCase>& info) { return std::string(info.param.name); });
 
 TEST(ResetServiceIdentityTest, RequesterMustBeTheOperatorAsTheDirectorySpellsIt) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "netclient/NetClient.h"
-
 #include "netclient/sim/TextCase.h"
 
 namespace zelvane::netclient::sim {
@@ -35,8 +34,12 @@ DirectoryTree::DirectoryTree() {
 
 DirectoryTree::~DirectoryTree() = default;
 
-const DirectoryTree::Entry& DirectoryTree::At(EntryId id) const { return entries_.at(id); }
-DirectoryTree::Entry& DirectoryTree::At(EntryId id) { return entries_.at(id); }
+const DirectoryTree::Entry& DirectoryTree::At(EntryId id) const {
+    return entries_.at(id);
+}
+DirectoryTree::Entry& DirectoryTree::At(EntryId id) {
+    return entries_.at(id);
+}
 
 EntryId DirectoryTree::Add(EntryId parent, ObjectClass objectClass, std::string value) {
     const Entry& parentEntry = At(parent);
@@ -101,8 +104,9 @@ std::optional<EntryId> DirectoryTree::Resolve(const std::vector<NameComponent>& 
         const bool leaf = i == 0;
         auto pick = candidates.begin();
         if (!leaf) {
-            const auto container = std::find_if(candidates.begin(), candidates.end(),
-                                                [this](EntryId id) { return At(id).children != nullptr; });
+            const auto container =
+                std::find_if(candidates.begin(), candidates.end(),
+                             [this](EntryId id) { return At(id).children != nullptr; });
             if (container != candidates.end()) pick = container;
         }
         current = *pick;
@@ -110,9 +114,15 @@ std::optional<EntryId> DirectoryTree::Resolve(const std::vector<NameComponent>& 
     return current;
 }
 
-ObjectClass DirectoryTree::ClassOf(EntryId id) const { return At(id).objectClass; }
-EntryId DirectoryTree::ParentOf(EntryId id) const { return At(id).parent; }
-const std::string& DirectoryTree::ValueOf(EntryId id) const { return At(id).value; }
+ObjectClass DirectoryTree::ClassOf(EntryId id) const {
+    return At(id).objectClass;
+}
+EntryId DirectoryTree::ParentOf(EntryId id) const {
+    return At(id).parent;
+}
+const std::string& DirectoryTree::ValueOf(EntryId id) const {
+    return At(id).value;
+}
 
 std::vector<NameComponent> DirectoryTree::Components(EntryId id) const {
     std::vector<NameComponent> components;
@@ -122,7 +132,9 @@ std::vector<NameComponent> DirectoryTree::Components(EntryId id) const {
     return components;
 }
 
-std::string DirectoryTree::TypedName(EntryId id) const { return FormatName(Components(id)); }
+std::string DirectoryTree::TypedName(EntryId id) const {
+    return FormatName(Components(id));
+}
 
 std::string DirectoryTree::RelativeName(EntryId id) const {
     if (id == kTopId) return kRootName;
@@ -143,11 +155,17 @@ std::size_t DirectoryTree::ChildCount(EntryId id) const {
     return count;
 }
 
-const std::string& DirectoryTree::PasswordOf(EntryId id) const { return At(id).password; }
+const std::string& DirectoryTree::PasswordOf(EntryId id) const {
+    return At(id).password;
+}
 void DirectoryTree::SetPassword(EntryId id, std::string password) {
     At(id).password = std::move(password);
 }
-bool DirectoryTree::IsLockedOut(EntryId id) const { return At(id).lockedOut; }
-void DirectoryTree::SetLockedOut(EntryId id, bool locked) { At(id).lockedOut = locked; }
+bool DirectoryTree::IsLockedOut(EntryId id) const {
+    return At(id).lockedOut;
+}
+void DirectoryTree::SetLockedOut(EntryId id, bool locked) {
+    At(id).lockedOut = locked;
+}
 
 }  // namespace zelvane::netclient::sim

@@ -49,7 +49,9 @@ std::string Unescape(std::string_view raw) {
 
 }  // namespace
 
-bool IsRootName(std::string_view name) { return EqualsIgnoringCase(name, kRootName); }
+bool IsRootName(std::string_view name) {
+    return EqualsIgnoringCase(name, kRootName);
+}
 
 std::optional<std::vector<NameComponent>> ParseDottedName(std::string_view name) {
     if (IsRootName(name)) return std::vector<NameComponent>{};

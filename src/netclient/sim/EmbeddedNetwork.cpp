@@ -47,11 +47,21 @@ constexpr std::string_view kOperations[] = {
     "NWDSGetObjectName",
 };
 
-std::string Number(std::uint64_t value) { return std::to_string(value); }
-std::string Number(std::uint32_t value) { return std::to_string(value); }
-std::string Number(std::int32_t value) { return std::to_string(value); }
-std::string Text(const char* text) { return text ? std::string(text) : std::string("null"); }
-std::string Pointer(const void* pointer) { return pointer ? "set" : "null"; }
+std::string Number(std::uint64_t value) {
+    return std::to_string(value);
+}
+std::string Number(std::uint32_t value) {
+    return std::to_string(value);
+}
+std::string Number(std::int32_t value) {
+    return std::to_string(value);
+}
+std::string Text(const char* text) {
+    return text ? std::string(text) : std::string("null");
+}
+std::string Pointer(const void* pointer) {
+    return pointer ? "set" : "null";
+}
 
 // Writes text with its NUL only when both fit the room; otherwise leaves
 // the output empty.
@@ -197,9 +207,8 @@ struct EmbeddedNetwork::Impl {
 
     std::int32_t NewIteration(Iteration iteration) {
         while (iterations.count(nextIteration) != 0) {
-            nextIteration = nextIteration == std::numeric_limits<std::int32_t>::max()
-                                ? 1
-                                : nextIteration + 1;
+            nextIteration =
+                nextIteration == std::numeric_limits<std::int32_t>::max() ? 1 : nextIteration + 1;
         }
         const std::int32_t handle = nextIteration;
         nextIteration =
@@ -226,7 +235,9 @@ std::unique_ptr<EmbeddedNetwork> EmbeddedNetwork::Demo() {
     return std::make_unique<EmbeddedNetwork>(DemoLdif(), DemoConfig());
 }
 
-std::string_view EmbeddedNetwork::DemoLdif() { return {kDemoLdif, kDemoLdifSize}; }
+std::string_view EmbeddedNetwork::DemoLdif() {
+    return {kDemoLdif, kDemoLdifSize};
+}
 
 NetworkConfig EmbeddedNetwork::DemoConfig() {
     NetworkConfig config;
@@ -238,9 +249,15 @@ NetworkConfig EmbeddedNetwork::DemoConfig() {
 
 // --- Call log and fault plan. ---
 
-const std::vector<CallRecord>& EmbeddedNetwork::Calls() const { return impl_->log.Calls(); }
-void EmbeddedNetwork::ClearCalls() { impl_->log.Clear(); }
-void EmbeddedNetwork::SetCallRecording(bool recording) { impl_->log.SetRecording(recording); }
+const std::vector<CallRecord>& EmbeddedNetwork::Calls() const {
+    return impl_->log.Calls();
+}
+void EmbeddedNetwork::ClearCalls() {
+    impl_->log.Clear();
+}
+void EmbeddedNetwork::SetCallRecording(bool recording) {
+    impl_->log.SetRecording(recording);
+}
 
 void EmbeddedNetwork::FailOn(std::string_view operation, int nthCall, CompletionCode code) {
     if (std::find(std::begin(kOperations), std::end(kOperations), operation) ==
@@ -361,9 +378,8 @@ CompletionCode EmbeddedNetwork::Attach(const char* serverName, std::uint32_t fla
 }
 
 CompletionCode EmbeddedNetwork::LookUpExtension(ConnectionHandle connection,
-                                                const char* extensionName,
-                                                ExtensionId* extensionId, void* queryData,
-                                                std::size_t queryDataSize) {
+                                                const char* extensionName, ExtensionId* extensionId,
+                                                void* queryData, std::size_t queryDataSize) {
     return impl_->Run("LookUpExtension", {Number(connection), Text(extensionName)}, [&] {
         const auto open = impl_->connections.find(connection);
         if (open == impl_->connections.end()) return codes::kInvalidHandle;
@@ -383,10 +399,9 @@ CompletionCode EmbeddedNetwork::ExtensionRequest(ConnectionHandle connection,
                                                  ExtensionId extensionId, const void* request,
                                                  std::size_t requestLength, void* reply,
                                                  std::size_t* replyLength) {
-    std::vector<std::string> arguments = {Number(connection), Number(extensionId),
-                                          Number(std::uint64_t{requestLength}),
-                                          replyLength ? Number(std::uint64_t{*replyLength})
-                                                      : std::string("null")};
+    std::vector<std::string> arguments = {
+        Number(connection), Number(extensionId), Number(std::uint64_t{requestLength}),
+        replyLength ? Number(std::uint64_t{*replyLength}) : std::string("null")};
     return impl_->Run("ExtensionRequest", std::move(arguments), [&] {
         const auto open = impl_->connections.find(connection);
         if (open == impl_->connections.end()) return codes::kInvalidHandle;
@@ -420,8 +435,8 @@ CompletionCode EmbeddedNetwork::NWDSCreateContextHandle(ContextHandle* context) 
     });
 }
 
-CompletionCode EmbeddedNetwork::NWDSGetContext(ContextHandle context, std::int32_t key,
-                                               void* value, std::size_t valueSize) {
+CompletionCode EmbeddedNetwork::NWDSGetContext(ContextHandle context, std::int32_t key, void* value,
+                                               std::size_t valueSize) {
     return impl_->Run("NWDSGetContext", {Number(context), Number(key)}, [&] {
         const auto found = impl_->contexts.find(context);
         if (found == impl_->contexts.end()) {
@@ -564,15 +579,14 @@ CompletionCode EmbeddedNetwork::FreeBuffer(BufferHandle buffer) {
     });
 }
 
-CompletionCode EmbeddedNetwork::NWDSListByClassAndName(ContextHandle context,
-                                                       const char* containerName,
-                                                       const char* className,
-                                                       const char* subordinateName,
-                                                       std::int32_t* iterationHandle,
-                                                       BufferHandle buffer) {
+CompletionCode EmbeddedNetwork::NWDSListByClassAndName(
+    ContextHandle context, const char* containerName, const char* className,
+    const char* subordinateName, std::int32_t* iterationHandle, BufferHandle buffer) {
     std::vector<std::string> arguments = {
-        Number(context),         Text(containerName),
-        Text(className),         Text(subordinateName),
+        Number(context),
+        Text(containerName),
+        Text(className),
+        Text(subordinateName),
         iterationHandle ? Number(*iterationHandle) : std::string("null"),
         Number(buffer)};
     return impl_->Run("NWDSListByClassAndName", std::move(arguments), [&] {
@@ -587,8 +601,8 @@ CompletionCode EmbeddedNetwork::NWDSListByClassAndName(ContextHandle context,
         const auto container = impl_->Resolve(containerName, &found->second);
         if (!container) return codes::kNoSuchEntry;
 
-        Impl::Iteration iteration{*container, *objectClass,
-                                  subordinateName ? subordinateName : "", 0};
+        Impl::Iteration iteration{*container, *objectClass, subordinateName ? subordinateName : "",
+                                  0};
         const bool continuing = *iterationHandle != kNoMoreIterations;
         if (continuing) {
             const auto state = impl_->iterations.find(*iterationHandle);
@@ -653,8 +667,7 @@ CompletionCode EmbeddedNetwork::NWDSGetObjectCount(ContextHandle context, Buffer
 
 CompletionCode EmbeddedNetwork::NWDSGetObjectName(ContextHandle context, BufferHandle buffer,
                                                   char* objectName, std::size_t nameRoom,
-                                                  std::uint32_t* attributeCount,
-                                                  ObjectInfo* info) {
+                                                  std::uint32_t* attributeCount, ObjectInfo* info) {
     return impl_->Run("NWDSGetObjectName", {Number(context), Number(buffer)}, [&] {
         const auto found = impl_->buffers.find(buffer);
         CompletionCode code = kSuccess;

@@ -38,8 +38,8 @@ constexpr std::size_t kBufferBytesPerName = 8;
 constexpr std::size_t kMaxRequestLength = 65536;
 
 struct ServerConfig {
-    std::string name;                      // e.g. "ZELVANE-FS1"
-    bool hasResetService = false;          // registers "PelkorClientServer"
+    std::string name;              // e.g. "ZELVANE-FS1"
+    bool hasResetService = false;  // registers "PelkorClientServer"
 };
 
 struct NetworkConfig {

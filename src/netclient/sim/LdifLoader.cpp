@@ -97,8 +97,7 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
 }
 
 bool IsNameCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
 }
 
 // "name: value", "name:: base64" or "name;option: value". Values are never
@@ -123,8 +122,9 @@ Attribute ParseAttribute(const Line& line) {
         rest.remove_prefix(1);
         while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
         const auto decoded = DecodeBase64(rest);
-        if (!decoded) throw LdifError(line.number, "the base64 value of \"" + attribute.name +
-                                                       "\" is malformed");
+        if (!decoded)
+            throw LdifError(line.number,
+                            "the base64 value of \"" + attribute.name + "\" is malformed");
         attribute.value = *decoded;
     } else if (!rest.empty() && rest.front() == '<') {
         throw LdifError(line.number, "values read from a URL are not supported");
@@ -240,8 +240,8 @@ void LoadRecord(const Record& record, DirectoryTree& tree) {
     for (const Rdn& rdn : *rdns) {
         const auto type = ClassFromAbbreviation(rdn.type);
         if (!type) {
-            throw LdifError(dnLine.number, "unknown naming type \"" + rdn.type + "\" in \"" + dn +
-                                               "\"");
+            throw LdifError(dnLine.number,
+                            "unknown naming type \"" + rdn.type + "\" in \"" + dn + "\"");
         }
         components.push_back({type, rdn.value});
     }
@@ -293,13 +293,12 @@ void LoadRecord(const Record& record, DirectoryTree& tree) {
     }
     if (!objectClass) throw LdifError(dnLine.number, "\"" + dn + "\" has no objectClass");
     if (components.front().type != objectClass) {
-        throw LdifError(dnLine.number, "the naming type \"" + rdns->front().type + "\" of \"" +
-                                           dn + "\" does not fit objectClass \"" +
-                                           objectClassName + "\"");
+        throw LdifError(dnLine.number, "the naming type \"" + rdns->front().type + "\" of \"" + dn +
+                                           "\" does not fit objectClass \"" + objectClassName +
+                                           "\"");
     }
     if (userAttributeLine != 0 && *objectClass != ObjectClass::kUser) {
-        throw LdifError(userAttributeLine,
-                        "only users carry userPassword and lockedByIntruder");
+        throw LdifError(userAttributeLine, "only users carry userPassword and lockedByIntruder");
     }
 
     EntryId id = kTopId;

@@ -67,10 +67,11 @@ ResetBlock ResetService::Handle(const ResetBlock& request, std::string_view iden
     }
     if (modeText != "1" && modeText != "2" && modeText != "3") {
         const std::string message =
-            IsShortNumber(modeText) ? "The request was refused: mode " + std::string(modeText) +
-                                          " is not 1, 2 or 3."
-                                    : std::string("The request was refused: the mode is not 1, 2 "
-                                                  "or 3.");
+            IsShortNumber(modeText)
+                ? "The request was refused: mode " + std::string(modeText) + " is not 1, 2 or 3."
+                : std::string(
+                      "The request was refused: the mode is not 1, 2 "
+                      "or 3.");
         return Reply(kStatusBadMode, WithoutPassword(message, password));
     }
     const int mode = modeText.front() - '0';
@@ -78,14 +79,14 @@ ResetBlock ResetService::Handle(const ResetBlock& request, std::string_view iden
     const auto components = ParseDottedName(target);
     const auto found = components ? tree_.Resolve(*components) : std::nullopt;
     if (!found) {
-        return Reply(kStatusNoSuchUser,
-                     WithoutPassword("The user \"" + std::string(target) + "\" does not exist.",
-                                     password));
+        return Reply(
+            kStatusNoSuchUser,
+            WithoutPassword("The user \"" + std::string(target) + "\" does not exist.", password));
     }
     if (tree_.ClassOf(*found) != ObjectClass::kUser) {
-        return Reply(kStatusNotAUser,
-                     WithoutPassword("The object \"" + std::string(target) + "\" is not a user.",
-                                     password));
+        return Reply(
+            kStatusNotAUser,
+            WithoutPassword("The object \"" + std::string(target) + "\" is not a user.", password));
     }
     if ((mode & 1) != 0 && password.empty()) {
         return Reply(kStatusEmptyPassword, "The request was refused: the new password is empty.");

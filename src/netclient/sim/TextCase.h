@@ -8,7 +8,9 @@
 
 namespace zelvane::netclient::sim {
 
-constexpr char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+constexpr char FoldCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 std::string Folded(std::string_view text);
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);

@@ -4,6 +4,8 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +24,44 @@ std::string OpenSslErrorText() {
     return text;
 }
 
+// A write to a connection the peer has closed raises SIGPIPE, which would
+// end the whole program (the client is a library inside a GUI program that
+// does not ignore it). For the span of one TLS call the signal is blocked
+// on this thread, and one that the call raised is taken off again.
+class SigpipeGuard {
+public:
+    SigpipeGuard() {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe, &saved_);
+    }
+    ~SigpipeGuard() {
+        if (!wasPending_) {
+            sigset_t pending;
+            sigpending(&pending);
+            if (sigismember(&pending, SIGPIPE) == 1) {
+                sigset_t pipe;
+                sigemptyset(&pipe);
+                sigaddset(&pipe, SIGPIPE);
+                const timespec none{0, 0};
+                while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+                }
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    }
+    SigpipeGuard(const SigpipeGuard&) = delete;
+    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+private:
+    sigset_t saved_;
+    bool wasPending_ = false;
+};
+
 }  // namespace
 
 TlsChannel::TlsChannel(int fd, SSL* ssl, int cancelFd) : fd_(fd), ssl_(ssl), cancelFd_(cancelFd) {
@@ -39,6 +79,7 @@ void TlsChannel::Close() {
     if (fd_ < 0) return;
     // Only after a finished handshake is there a session to close politely.
     if (SSL_is_init_finished(ssl_)) {
+        const SigpipeGuard guard;
         SSL_shutdown(ssl_);
         ERR_clear_error();
     }
@@ -107,6 +148,7 @@ IoStatus TlsChannel::Settle(int ret, Deadline deadline, bool* retry) {
 
 IoStatus TlsChannel::Handshake(Deadline deadline) {
     if (fd_ < 0) return IoStatus::kClosed;
+    const SigpipeGuard guard;
     for (;;) {
         ERR_clear_error();
         errno = 0;
@@ -130,6 +172,7 @@ IoStatus TlsChannel::Handshake(Deadline deadline) {
 IoStatus TlsChannel::ReadExact(void* data, std::size_t size, Deadline deadline) {
     if (fd_ < 0) return IoStatus::kClosed;
     auto* bytes = static_cast<unsigned char*>(data);
+    const SigpipeGuard guard;
     std::size_t done = 0;
     while (done < size) {
         std::size_t got = 0;
@@ -150,6 +193,7 @@ IoStatus TlsChannel::ReadExact(void* data, std::size_t size, Deadline deadline) 
 IoStatus TlsChannel::WriteAll(const void* data, std::size_t size, Deadline deadline) {
     if (fd_ < 0) return IoStatus::kClosed;
     const auto* bytes = static_cast<const unsigned char*>(data);
+    const SigpipeGuard guard;
     std::size_t done = 0;
     while (done < size) {
         std::size_t written = 0;
@@ -175,6 +219,7 @@ bool TlsChannel::PeerHasClosed() {
     if ((pfd.revents & (POLLERR | POLLNVAL)) != 0) return true;
     unsigned char byte = 0;
     std::size_t got = 0;
+    const SigpipeGuard guard;
     ERR_clear_error();
     const int ret = SSL_peek_ex(ssl_, &byte, 1, &got);
     if (ret == 1) return false;  // data waiting: the connection lives
@@ -234,9 +279,12 @@ FrameRead ReadFrame(TlsChannel& channel, Deadline firstByte, std::chrono::millis
 
 IoStatus WriteFrame(TlsChannel& channel, FrameType type, const std::vector<unsigned char>& payload,
                     Deadline deadline) {
-    const auto bytes = EncodeFrame(type, payload);
+    auto bytes = EncodeFrame(type, payload);
     if (!bytes) return IoStatus::kFailed;
-    return channel.WriteAll(bytes->data(), bytes->size(), deadline);
+    const IoStatus status = channel.WriteAll(bytes->data(), bytes->size(), deadline);
+    // Logins and requests carry passwords: leave no copy behind.
+    explicit_bzero(bytes->data(), bytes->size());
+    return status;
 }
 
 }  // namespace zelvane::server::wire

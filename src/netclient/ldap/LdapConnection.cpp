@@ -1,7 +1,17 @@
 #include "netclient/ldap/LdapConnection.h"
 
+#include <fcntl.h>
 #include <ldap.h>
+#include <netdb.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
 
 #include "netclient/ldap/ClientConfig.h"
 #include "netclient/ldap/LdapCodes.h"
@@ -36,6 +46,72 @@ std::string HostOf(const std::string& uri) {
     ldap_free_urldesc(url);
     return host;
 }
+
+// True when a TCP connection to the URI's host and port succeeds within the
+// time given.
+bool TcpAnswers(const std::string& uri, int timeoutSeconds) {
+    LDAPURLDesc* url = nullptr;
+    if (ldap_url_parse(uri.c_str(), &url) != LDAP_URL_SUCCESS || url == nullptr) return false;
+    const std::string host = url->lud_host ? url->lud_host : "";
+    const int port = url->lud_port > 0 ? url->lud_port : LDAPS_PORT;
+    ldap_free_urldesc(url);
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return false;
+    bool answered = false;
+    for (const addrinfo* address = found; address != nullptr && !answered;
+         address = address->ai_next) {
+        const int fd =
+            ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                     address->ai_protocol);
+        if (fd < 0) continue;
+        if (::connect(fd, address->ai_addr, address->ai_addrlen) == 0) {
+            answered = true;
+        } else if (errno == EINPROGRESS) {
+            pollfd waiting{fd, POLLOUT, 0};
+            int error = 0;
+            socklen_t length = sizeof(error);
+            answered = ::poll(&waiting, 1, timeoutSeconds * 1000) == 1 &&
+                       ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return answered;
+}
+
+// Writing to a connection the server has closed raises SIGPIPE, which
+// would end the program. While libldap works, the signal is held back on
+// this thread, and one that it raised is taken away before release.
+class PipeSignalGuard {
+public:
+    PipeSignalGuard() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        pendingBefore_ = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        ::pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+    }
+    ~PipeSignalGuard() {
+        sigset_t pending;
+        sigemptyset(&pending);
+        if (!pendingBefore_ && ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec none{0, 0};
+            ::sigtimedwait(&pipe_, nullptr, &none);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    }
+    PipeSignalGuard(const PipeSignalGuard&) = delete;
+    PipeSignalGuard& operator=(const PipeSignalGuard&) = delete;
+
+private:
+    sigset_t pipe_;
+    sigset_t saved_;
+    bool pendingBefore_ = false;
+};
 
 int ScopeValue(SearchScope scope) {
     return scope == SearchScope::Base ? LDAP_SCOPE_BASE : LDAP_SCOPE_ONELEVEL;
@@ -80,12 +156,14 @@ LdapConnection::~LdapConnection() {
 }
 
 void LdapConnection::Close() {
+    const PipeSignalGuard guard;
     if (ld_ != nullptr) ldap_unbind_ext_s(ld_, nullptr, nullptr);
     ld_ = nullptr;
     uri_.clear();
 }
 
 CompletionCode LdapConnection::Open(const std::string& bindDn, const std::string& password) {
+    const PipeSignalGuard guard;
     Close();
     if (password.empty()) return codes::kBindRefused;  // would be an unauthenticated bind
     CompletionCode reported = codes::kServerDown;
@@ -141,6 +219,10 @@ CompletionCode LdapConnection::OpenOne(const std::string& uri, const std::string
                                         nullptr, nullptr);
     if (result != LDAP_SUCCESS) {
         ldap_unbind_ext_s(ld, nullptr, nullptr);
+        // libldap reports a refused ldaps:// handshake as "server down";
+        // a server that takes a plain TCP connection is up, so TLS failed.
+        if (result == LDAP_SERVER_DOWN && ldaps && TcpAnswers(uri, settings_.connectTimeoutSeconds))
+            return codes::kTlsRefused;
         return CodeForLdapResult(result);
     }
     ld_ = ld;
@@ -157,6 +239,7 @@ CompletionCode LdapConnection::Failed(int ldapResult) {
 
 CompletionCode LdapConnection::Search(const std::string& base, SearchScope scope,
                                       const std::string& filter, std::vector<std::string>* dns) {
+    const PipeSignalGuard guard;
     if (ld_ == nullptr) return codes::kServerDown;
     char noAttributes[] = LDAP_NO_ATTRS;
     char* attributes[] = {noAttributes, nullptr};
@@ -173,6 +256,7 @@ CompletionCode LdapConnection::Search(const std::string& base, SearchScope scope
 CompletionCode LdapConnection::SearchPage(const std::string& base, SearchScope scope,
                                           const std::string& filter, int pageSize,
                                           std::string* cookie, std::vector<std::string>* dns) {
+    const PipeSignalGuard guard;
     if (ld_ == nullptr) return codes::kServerDown;
     berval cookieValue{cookie->size(), cookie->data()};
     LDAPControl* pageControl = nullptr;
@@ -212,6 +296,7 @@ CompletionCode LdapConnection::SearchPage(const std::string& base, SearchScope s
 }
 
 CompletionCode LdapConnection::NamingContexts(std::vector<std::string>* contexts) {
+    const PipeSignalGuard guard;
     if (ld_ == nullptr) return codes::kServerDown;
     char attribute[] = "namingContexts";
     char* attributes[] = {attribute, nullptr};
@@ -231,6 +316,7 @@ CompletionCode LdapConnection::NamingContexts(std::vector<std::string>* contexts
 }
 
 CompletionCode LdapConnection::WhoAmI(std::string* authzId) {
+    const PipeSignalGuard guard;
     if (ld_ == nullptr) return codes::kServerDown;
     berval* identity = nullptr;
     const int code = ldap_whoami_s(ld_, &identity, nullptr, nullptr);

@@ -10,7 +10,7 @@ namespace zelvane::netclient::sim {
 struct DirectoryTree::ContainerIndex {
     std::array<std::vector<EntryId>, kListedClassCount> byClass;
     // Folded name -> the children of that name (at most one per class).
-    std::unordered_map<std::string, std::vector<EntryId>> byName;
+    std::unordered_multimap<std::string, EntryId> byName;
 };
 
 struct DirectoryTree::Entry {
@@ -69,7 +69,7 @@ EntryId DirectoryTree::Add(EntryId parent, ObjectClass objectClass, std::string 
     entries_.push_back(std::move(entry));
     ContainerIndex& index = *At(parent).children;
     index.byClass[ListedIndex(objectClass)].push_back(id);
-    index.byName[key].push_back(id);
+    index.byName.emplace(key, id);
     return id;
 }
 
@@ -77,10 +77,9 @@ std::optional<EntryId> DirectoryTree::FindChild(EntryId parent, ObjectClass obje
                                                 std::string_view value) const {
     const Entry& parentEntry = At(parent);
     if (!parentEntry.children) return std::nullopt;
-    const auto found = parentEntry.children->byName.find(Folded(value));
-    if (found == parentEntry.children->byName.end()) return std::nullopt;
-    for (EntryId id : found->second) {
-        if (At(id).objectClass == objectClass) return id;
+    const auto [first, last] = parentEntry.children->byName.equal_range(Folded(value));
+    for (auto it = first; it != last; ++it) {
+        if (At(it->second).objectClass == objectClass) return it->second;
     }
     return std::nullopt;
 }
@@ -98,20 +97,29 @@ std::optional<EntryId> DirectoryTree::Resolve(const std::vector<NameComponent>& 
         }
         const Entry& entry = At(current);
         if (!entry.children) return std::nullopt;
-        const auto found = entry.children->byName.find(Folded(component.value));
-        if (found == entry.children->byName.end()) return std::nullopt;
-        const std::vector<EntryId>& candidates = found->second;
+        // Ids grow as objects are added, so the smallest is the first added.
         const bool leaf = i == 0;
-        auto pick = candidates.begin();
-        if (!leaf) {
-            const auto container =
-                std::find_if(candidates.begin(), candidates.end(),
-                             [this](EntryId id) { return At(id).children != nullptr; });
-            if (container != candidates.end()) pick = container;
+        std::optional<EntryId> pick;
+        bool pickIsContainer = false;
+        const auto [first, last] = entry.children->byName.equal_range(Folded(component.value));
+        for (auto it = first; it != last; ++it) {
+            const bool isContainer = !leaf && At(it->second).children != nullptr;
+            if (!pick || (isContainer && !pickIsContainer) ||
+                (isContainer == pickIsContainer && it->second < *pick)) {
+                pick = it->second;
+                pickIsContainer = isContainer;
+            }
         }
+        if (!pick) return std::nullopt;
         current = *pick;
     }
     return current;
+}
+
+void DirectoryTree::Reserve(std::size_t moreEntries) {
+    const std::size_t needed = entries_.size() + moreEntries;
+    // Never to the exact size: many small reservations would copy every time.
+    if (needed > entries_.capacity()) entries_.reserve(std::max(needed, 2 * entries_.size()));
 }
 
 ObjectClass DirectoryTree::ClassOf(EntryId id) const {

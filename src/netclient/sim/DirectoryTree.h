@@ -37,6 +37,9 @@ public:
     // ignored).
     EntryId Add(EntryId parent, ObjectClass objectClass, std::string value);
 
+    // Room for that many more objects, for bulk adds.
+    void Reserve(std::size_t moreEntries);
+
     // The child of that class and name (case ignored).
     std::optional<EntryId> FindChild(EntryId parent, ObjectClass objectClass,
                                      std::string_view value) const;

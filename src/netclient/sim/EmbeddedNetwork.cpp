@@ -289,6 +289,7 @@ void EmbeddedNetwork::AddUsers(std::string_view containerName, int count) {
         throw std::invalid_argument("\"" + std::string(containerName) +
                                     "\" is no container that can hold users");
     }
+    impl_->tree.Reserve(static_cast<std::size_t>(count));
     char name[32];
     long long number = 1;
     for (int added = 0; added < count; ++number) {

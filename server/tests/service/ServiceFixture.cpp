@@ -325,7 +325,8 @@ LDAP* DirectoryProbe::OpenAsRoot() const {
         throw std::runtime_error("ldap_initialize");
     const int version = LDAP_VERSION3;
     ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
-    berval password = Value(kRootPassword);
+    const std::string rootPassword = kRootPassword;
+    berval password = Value(rootPassword);
     if (ldap_sasl_bind_s(ld, kRootDn, LDAP_SASL_SIMPLE, &password, nullptr, nullptr, nullptr) !=
         LDAP_SUCCESS) {
         ldap_unbind_ext_s(ld, nullptr, nullptr);

@@ -91,6 +91,34 @@ TEST_F(ListingTest, IterationHandleComesBackUntilTheLastPortionThenIsStale) {
         codes::kBadArgument);
 }
 
+TEST_F(ListingTest, FreeingTheBufferOrTheContextEndsAListing) {
+    struct Case {
+        const char* name;
+        bool freeContext;
+    };
+    for (const Case& c : {Case{"buffer freed", false}, Case{"context freed", true}}) {
+        ContextHandle listingContext = OpenRootContext(*network);
+        BufferHandle buffer = 0;
+        ASSERT_EQ(network->NWDSAllocBuf(kResultBufferSize, &buffer), kSuccess);
+        std::int32_t iteration = kNoMoreIterations;
+        ASSERT_EQ(network->NWDSListByClassAndName(listingContext, "OU=Big.O=Corp", "User", nullptr,
+                                                  &iteration, buffer),
+                  kSuccess);
+        ASSERT_NE(iteration, kNoMoreIterations);
+        if (c.freeContext) {
+            ASSERT_EQ(network->FreeContext(listingContext), kSuccess);
+            listingContext = context;
+        } else {
+            ASSERT_EQ(network->FreeBuffer(buffer), kSuccess);
+            ASSERT_EQ(network->NWDSAllocBuf(kResultBufferSize, &buffer), kSuccess);
+        }
+        EXPECT_EQ(network->NWDSListByClassAndName(listingContext, "OU=Big.O=Corp", "User", nullptr,
+                                                  &iteration, buffer),
+                  codes::kBadArgument)
+            << c.name;
+    }
+}
+
 TEST_F(ListingTest, EmptyClassGivesCountZeroAndTheEndHandle) {
     BufferHandle buffer = 0;
     ASSERT_EQ(network->NWDSAllocBuf(kResultBufferSize, &buffer), kSuccess);

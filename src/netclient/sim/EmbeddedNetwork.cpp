@@ -136,8 +136,12 @@ struct EmbeddedNetwork::Impl {
     struct Connection {
         std::size_t server = 0;
     };
-    // A listing in progress: where its next portion starts.
+    // A listing in progress: where its next portion starts. It ends with
+    // its last portion, or when its context or the buffer it last filled is
+    // freed (the program never abandons a listing otherwise).
     struct Iteration {
+        ContextHandle context = kNoContext;
+        BufferHandle buffer = 0;
         EntryId container = kTopId;
         ObjectClass objectClass = ObjectClass::kUser;
         std::string filter;
@@ -492,7 +496,10 @@ CompletionCode EmbeddedNetwork::NWDSSetContext(ContextHandle context, std::int32
 
 CompletionCode EmbeddedNetwork::FreeContext(ContextHandle context) {
     return impl_->Run("FreeContext", {Number(context)}, [&] {
-        return impl_->contexts.erase(context) != 0 ? kSuccess : codes::kInvalidHandle;
+        if (impl_->contexts.erase(context) == 0) return codes::kInvalidHandle;
+        std::erase_if(impl_->iterations,
+                      [context](const auto& entry) { return entry.second.context == context; });
+        return kSuccess;
     });
 }
 
@@ -576,7 +583,10 @@ CompletionCode EmbeddedNetwork::NWDSAllocBuf(std::size_t size, BufferHandle* buf
 
 CompletionCode EmbeddedNetwork::FreeBuffer(BufferHandle buffer) {
     return impl_->Run("FreeBuffer", {Number(buffer)}, [&] {
-        return impl_->buffers.erase(buffer) != 0 ? kSuccess : codes::kInvalidHandle;
+        if (impl_->buffers.erase(buffer) == 0) return codes::kInvalidHandle;
+        std::erase_if(impl_->iterations,
+                      [buffer](const auto& entry) { return entry.second.buffer == buffer; });
+        return kSuccess;
     });
 }
 
@@ -602,8 +612,8 @@ CompletionCode EmbeddedNetwork::NWDSListByClassAndName(
         const auto container = impl_->Resolve(containerName, &found->second);
         if (!container) return codes::kNoSuchEntry;
 
-        Impl::Iteration iteration{*container, *objectClass, subordinateName ? subordinateName : "",
-                                  0};
+        Impl::Iteration iteration{
+            context, buffer, *container, *objectClass, subordinateName ? subordinateName : "", 0};
         const bool continuing = *iterationHandle != kNoMoreIterations;
         if (continuing) {
             const auto state = impl_->iterations.find(*iterationHandle);
@@ -644,7 +654,9 @@ CompletionCode EmbeddedNetwork::NWDSListByClassAndName(
             if (continuing) impl_->iterations.erase(*iterationHandle);
             *iterationHandle = kNoMoreIterations;
         } else if (continuing) {
-            impl_->iterations[*iterationHandle].position = position;
+            Impl::Iteration& state = impl_->iterations[*iterationHandle];
+            state.position = position;
+            state.buffer = buffer;
         } else {
             iteration.position = position;
             *iterationHandle = impl_->NewIteration(std::move(iteration));

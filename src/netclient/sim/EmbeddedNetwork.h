@@ -104,7 +104,8 @@ public:
     void SetCallRecording(bool recording);
 
     // --- Directory inspection for tests. ---
-    // A user's password and intruder lockout, by typed distinguished name.
+    // A user's password and intruder lockout, by complete name (typed,
+    // typeless or mixed); nothing when that names no user.
     std::optional<std::string> PasswordOf(std::string_view userName) const;
     std::optional<bool> IsLockedOut(std::string_view userName) const;
     // Adds count users "User000001".. under container (typed name), for

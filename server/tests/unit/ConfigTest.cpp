@@ -146,3 +146,21 @@ TEST(LoopbackHost, KnowsTheNamesOfThisMachine) {
 
 }  // namespace
 }  // namespace zelvane::server
+
+namespace zelvane::server {
+namespace {
+
+// The commented sample that administrators start from must itself be a
+// configuration the service accepts.
+TEST(DaemonConfig, ShippedSampleIsUsable) {
+    const DaemonConfig config = LoadConfig(ZELVANE_SAMPLE_CONFIG);
+    EXPECT_EQ(config.port, 4321);
+    EXPECT_EQ(config.kind, DirectoryKind::kPpolicy);
+    EXPECT_EQ(config.uris.size(), 2u);
+    EXPECT_EQ(config.rules.size(), 2u);
+    EXPECT_EQ(config.rules[0].groupDn, "cn=Helpdesk,ou=Groups,o=Corp");
+    EXPECT_EQ(config.protectedGroups.size(), 1u);
+}
+
+}  // namespace
+}  // namespace zelvane::server

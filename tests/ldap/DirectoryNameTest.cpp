@@ -80,8 +80,9 @@ TEST(DirectoryName, RootIsTheEmptyNameInEitherSpelling) {
 }
 
 TEST(DirectoryName, RefusesMalformedDottedNames) {
-    for (const char* text : {"", ".", "CN=Bob.", ".O=Corp", "CN=Bob..O=Corp", "CN=", "=Bob",
-                             "CN=Bob\\", "C N=Bob", "1CN=Bob", "CN=Bob+.O=Corp", "CN=a+=b"}) {
+    for (const char* text :
+         {"", ".", "CN=Bob.", ".O=Corp", "CN=Bob..O=Corp", "CN=", "=Bob", "CN=Bob\\", "C N=Bob",
+          "1CN=Bob", "CN=Bob+.O=Corp", "CN=a+=b", "CN=a=b", "cn=Admin,ou=Admins,o=Corp"}) {
         EXPECT_FALSE(ParseDotted(text)) << text;
     }
 }

@@ -72,6 +72,7 @@ std::optional<NameValue> ParseDottedValue(std::string_view text) {
         }
     }
     for (std::size_t i = valueStart; i < text.size(); ++i) {
+        if (text[i] == '=') return std::nullopt;  // a second "=" must be escaped
         if (text[i] == '\\') ++i;  // SplitUnescaped has checked that a character follows
         if (i < text.size()) result.value.push_back(text[i]);
     }

@@ -31,7 +31,9 @@ constexpr char kSection[] = "Initialization";
 // 9 digits cannot be drawn in signed 32-bit arithmetic.
 constexpr std::int32_t kMaxRandomDigits = 9;
 
-std::string TextOf(const QLineEdit* edit) { return edit->text().toStdString(); }
+std::string TextOf(const QLineEdit* edit) {
+    return edit->text().toStdString();
+}
 
 // A uniform draw in [0, bound) from the generator's 32-bit outputs. Done by
 // hand (rejection of the incomplete last block) so that a seed gives the same
@@ -178,7 +180,9 @@ void TPasswordForm::MakePassword() {
     FNewPassword = std::to_string(low + r);
 }
 
-void TPasswordForm::FormShow() { Password->selectAll(); }
+void TPasswordForm::FormShow() {
+    Password->selectAll();
+}
 
 void TPasswordForm::SpecPassClick() {
     Label1->setEnabled(true);

@@ -25,9 +25,9 @@ using NameBuffer = std::array<char, netclient::kNameRoom>;
 // A name the client wrote, read up to its terminator and never past the room.
 std::string_view NameText(const NameBuffer& buffer) {
     const void* nul = std::memchr(buffer.data(), 0, buffer.size());
-    return {buffer.data(), nul ? static_cast<std::size_t>(static_cast<const char*>(nul) -
-                                                          buffer.data())
-                               : buffer.size()};
+    return {buffer.data(),
+            nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - buffer.data())
+                : buffer.size()};
 }
 
 // Ends the request: the normal cursor first, then the one box that says why.
@@ -141,14 +141,14 @@ void ConfirmReset(Resetter& resetter, std::string_view entryName) {
         return;
     }
 
-    std::string text = "User \"" + entry + "\" will be reset with password \"" +
-                       passwordForm.FNewPassword + "\".";
+    std::string text =
+        "User \"" + entry + "\" will be reset with password \"" + passwordForm.FNewPassword + "\".";
     if (resetter.IntruderLockONLY) {
         text = "Intruder lockout for user \"" + entry + "\" will be reset.";
     }
 
-    const int answer = ui.ShowMessage(text, platform::BoxKind::Warning,
-                                      platform::BoxButtons::OkCancel);
+    const int answer =
+        ui.ShowMessage(text, platform::BoxKind::Warning, platform::BoxButtons::OkCancel);
     if (answer == platform::mrOk) {
         ResetUser(resetter, target);
     } else if (answer == platform::mrCancel) {

@@ -1,8 +1,6 @@
 // The new-password dialog: its look, the mode switch, what OK checks and
 // writes, and the passwords MakePassword makes.
 
-#include "reset/PasswordForm.h"
-
 #include <gtest/gtest.h>
 
 #include <QFont>
@@ -24,6 +22,7 @@
 
 #include "platform/DataProtection.h"
 #include "platform/IniFile.h"
+#include "reset/PasswordForm.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TestSupport.h"
 
@@ -178,8 +177,8 @@ TEST_F(PasswordFormTest, ModeSwitchEnablesTheModesControls) {
          true},
         {"SpecPass clicked", [](TPasswordForm& f) { f.SpecPass->click(); }, false},
         {"RandPass clicked", [](TPasswordForm& f) { f.RandPass->click(); }, true},
-        {"SpecPass selected by the program",
-         [](TPasswordForm& f) { f.SpecPass->setChecked(true); }, false},
+        {"SpecPass selected by the program", [](TPasswordForm& f) { f.SpecPass->setChecked(true); },
+         false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.how);
@@ -246,7 +245,6 @@ TEST_F(PasswordFormTest, EnterInThePasswordPressesOk) {
     EXPECT_EQ(Key("RandomPassword"), "0");
 }
 
-
 // Random mode: each failed check shows its box, leaves the dialog open,
 // writes nothing, and leaves the fields as far as OK had parsed.
 TEST_F(PasswordFormTest, OkRefusesBadLengths) {
@@ -304,9 +302,8 @@ TEST_F(PasswordFormTest, OkRefusesBadLengths) {
 TEST_F(PasswordFormTest, RefusedOkCreatesNoFile) {
     EnterLengths("7", "3");
     form.OkButtonClick();
-    EXPECT_EQ(ui.BoxTexts(),
-              std::vector<std::string>{
-                  "The minimum password length must be less than the maximum."});
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{
+                                 "The minimum password length must be less than the maximum."});
     EXPECT_FALSE(fs::exists(IniPath()));
 }
 
@@ -423,8 +420,8 @@ TEST_F(PasswordFormTest, RandomPasswordsCoverTheirRange) {
         int draws;
     };
     const Case cases[] = {
-        {2, 2, 10, 98, 2000},     {1, 1, 1, 8, 2000},         {1, 3, 1, 998, 20000},
-        {-1, 2, 1, 98, 2000},     {INT32_MIN, 1, 1, 8, 2000}, {0, 0, 1, 8, 2000},
+        {2, 2, 10, 98, 2000},    {1, 1, 1, 8, 2000},         {1, 3, 1, 998, 20000},
+        {-1, 2, 1, 98, 2000},    {INT32_MIN, 1, 1, 8, 2000}, {0, 0, 1, 8, 2000},
         {3, 3, 100, 998, 20000},
     };
     form.RandPass->setChecked(true);
@@ -506,8 +503,8 @@ TEST_F(PasswordFormTest, LengthsOutOfBoundsMakeNoPassword) {
         std::int32_t maxLength;
     };
     const Case cases[] = {
-        {10, 10}, {2, 10},        {10, 2},          {3, 2},       {2, 1},
-        {2, 0},   {2, INT32_MIN}, {INT32_MAX, 2},   {2, INT32_MAX}, {INT32_MAX, INT32_MIN},
+        {10, 10}, {2, 10},        {10, 2},        {3, 2},         {2, 1},
+        {2, 0},   {2, INT32_MIN}, {INT32_MAX, 2}, {2, INT32_MAX}, {INT32_MAX, INT32_MIN},
     };
     form.RandPass->setChecked(true);
     for (const Case& c : cases) {

@@ -1,20 +1,22 @@
 // The blocks exchanged with the reset service: what goes into a request and
 // what is read back from a reply.
 
-#include "reset/ResetRequest.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <string>
 
+#include "reset/ResetRequest.h"
+
 namespace zelvane::reset {
 namespace {
 
 using netclient::ResetBlock;
 
-std::string TextOf(const ResetBlock& block) { return std::string(netclient::BlockText(block)); }
+std::string TextOf(const ResetBlock& block) {
+    return std::string(netclient::BlockText(block));
+}
 
 TEST(ResetModeFromTest, TwoMarksGiveTheModeNumber) {
     struct Case {

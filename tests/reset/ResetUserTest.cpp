@@ -2,8 +2,6 @@
 // calls made and their order, every failure's box, the mode and password
 // the service receives, and the confirmation before it all.
 
-#include "reset/ResetUser.h"
-
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -17,6 +15,7 @@
 #include "netclient/sim/EmbeddedNetwork.h"
 #include "platform/DataProtection.h"
 #include "reset/PasswordForm.h"
+#include "reset/ResetUser.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TestSupport.h"
 
@@ -144,9 +143,8 @@ TEST_F(ResetUserTest, DefaultConnectionResetsTheUser) {
     Reset("n3w");
 
     EXPECT_EQ(Operations(network.Calls()),
-              (std::vector<std::string>{"NWGetDefaultConnectionID", "LookUpExtension",
-                                        "NWDSWhoAmI", "NWDSCanonicalizeName",
-                                        "ExtensionRequest"}));
+              (std::vector<std::string>{"NWGetDefaultConnectionID", "LookUpExtension", "NWDSWhoAmI",
+                                        "NWDSCanonicalizeName", "ExtensionRequest"}));
     const CallRecord* lookUp = FindCall(network, "LookUpExtension");
     ASSERT_NE(lookUp, nullptr);
     ASSERT_GE(lookUp->arguments.size(), 2u);
@@ -242,8 +240,8 @@ TEST_F(ResetUserTest, ConnectionIsFoundOrAttachedByServerName) {
         Reset("pw");
 
         std::vector<std::string> expected = c.connect;
-        for (const char* rest : {"LookUpExtension", "NWDSWhoAmI", "NWDSCanonicalizeName",
-                                 "ExtensionRequest"}) {
+        for (const char* rest :
+             {"LookUpExtension", "NWDSWhoAmI", "NWDSCanonicalizeName", "ExtensionRequest"}) {
             expected.push_back(rest);
         }
         EXPECT_EQ(Operations(network.Calls()), expected);
@@ -518,8 +516,7 @@ TEST_F(ConfirmResetTest, RandomModeShowsANewNumberEachTime) {
 
 class DemoResetTest : public ResetUserTest {
 protected:
-    DemoResetTest()
-        : ResetUserTest(EmbeddedNetwork::DemoLdif(), EmbeddedNetwork::DemoConfig()) {}
+    DemoResetTest() : ResetUserTest(EmbeddedNetwork::DemoLdif(), EmbeddedNetwork::DemoConfig()) {}
 };
 
 TEST_F(DemoResetTest, LockedUserGetsANewPasswordAndIsUnlocked) {

@@ -17,7 +17,12 @@ QFont PixelFont(const QStringList& families, QFont::StyleHint hint, int pixelSiz
 }  // namespace
 
 QFont SansSerifFont(int pixelSize) {
-    return PixelFont({QStringLiteral("MS Sans Serif")}, QFont::SansSerif, pixelSize);
+    // Substitutes no wider than the original, so that "Current Context:"
+    // still ends before the context field.
+    return PixelFont({QStringLiteral("MS Sans Serif"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("DejaVu Sans Condensed")},
+                     QFont::SansSerif, pixelSize);
 }
 
 QFont SerifFont(int pixelSize) {
@@ -25,8 +30,8 @@ QFont SerifFont(int pixelSize) {
 }
 
 QFont TitleFont(int pixelSize) {
-    return PixelFont({QStringLiteral("OzHandicraft BT"), QStringLiteral("Z003"),
-                      QStringLiteral("URW Chancery L")},
+    return PixelFont({QStringLiteral("OzHandicraft BT"), QStringLiteral("URW Bookman"),
+                      QStringLiteral("Bookman Old Style")},
                      QFont::Decorative, pixelSize);
 }
 

@@ -13,8 +13,9 @@ QFont SansSerifFont(int pixelSize = 11);
 // "Times New Roman": the splash screen's version lines and notice.
 QFont SerifFont(int pixelSize);
 
-// The splash screen's title font, "OzHandicraft BT", with a decorative
-// hand-lettered face as the first substitute.
+// The splash screen's title font, "OzHandicraft BT", with an upright
+// display face as the substitute: the title's three pieces must read as
+// one word, which a slanted face spoils.
 QFont TitleFont(int pixelSize);
 
 }  // namespace zelvane::shell

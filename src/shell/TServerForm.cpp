@@ -24,6 +24,13 @@ TServerForm::TServerForm(QWidget* owner)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(8, 8, 343, 13);
 
+    // The edit first: it is first in tab order and has the focus when the
+    // dialog opens.
+    ServerName = new QLineEdit(this);
+    ServerName->setObjectName(QStringLiteral("ServerName"));
+    ServerName->setGeometry(8, 24, 369, 21);
+    ServerName->setMaxLength(kMaxServerNameChars);
+
     OkButton = new QPushButton(QStringLiteral("&Ok"), this);
     OkButton->setObjectName(QStringLiteral("OkButton"));
     OkButton->setGeometry(112, 64, 75, 25);
@@ -32,11 +39,6 @@ TServerForm::TServerForm(QWidget* owner)
     CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(208, 64, 75, 25);
-
-    ServerName = new QLineEdit(this);
-    ServerName->setObjectName(QStringLiteral("ServerName"));
-    ServerName->setGeometry(8, 24, 369, 21);
-    ServerName->setMaxLength(kMaxServerNameChars);
 
     setTabOrder(ServerName, OkButton);
     setTabOrder(OkButton, CancelButton);

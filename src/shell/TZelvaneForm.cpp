@@ -21,6 +21,7 @@
 #include "browser/Navigation.h"
 #include "browser/ObjectListView.h"
 #include "platform/DataProtection.h"
+#include "platform/UncaughtError.h"
 #include "reset/PasswordForm.h"
 #include "reset/ResetUser.h"
 #include "shell/Program.h"
@@ -100,17 +101,24 @@ void TZelvaneForm::BuildMenu() {
     SetPassword = MakeAction(Options1, "SetPassword", QStringLiteral("Set &Password"));
     Server = MakeAction(Options1, "Server", QStringLiteral("&Server"));
 
-    connect(Search1, &QAction::triggered, this, &TZelvaneForm::Search1Click);
-    connect(Refresh1, &QAction::triggered, this, &TZelvaneForm::RefreshClick);
-    connect(Exit1, &QAction::triggered, this, &TZelvaneForm::ExitClick);
+    // Qt's frames are built without exception support: every handler is
+    // connected through the adaptor that reports an error it lets escape
+    // (a refused settings write) as the event loop would.
+    platform::UserInterface& ui = program_.ui;
+    connect(Search1, &QAction::triggered, this, platform::Guarded(ui, [this] { Search1Click(); }));
+    connect(Refresh1, &QAction::triggered, this, platform::Guarded(ui, [this] { RefreshClick(); }));
+    connect(Exit1, &QAction::triggered, this, platform::Guarded(ui, [this] { ExitClick(); }));
     // A checkable menu item inverts its own mark before it reports the
     // click; the handlers' first step is therefore done already.
-    connect(IntruderLockReset, &QAction::triggered, this,
-            [this] { LockoutMarkInverted(*IntruderLockReset, *IntruderLockONLY); });
-    connect(IntruderLockONLY, &QAction::triggered, this,
-            [this] { LockoutMarkInverted(*IntruderLockONLY, *IntruderLockReset); });
-    connect(SetPassword, &QAction::triggered, this, &TZelvaneForm::PasswordSetClick);
-    connect(Server, &QAction::triggered, this, &TZelvaneForm::ServerClick);
+    connect(IntruderLockReset, &QAction::triggered, this, platform::Guarded(ui, [this] {
+                LockoutMarkInverted(*IntruderLockReset, *IntruderLockONLY);
+            }));
+    connect(IntruderLockONLY, &QAction::triggered, this, platform::Guarded(ui, [this] {
+                LockoutMarkInverted(*IntruderLockONLY, *IntruderLockReset);
+            }));
+    connect(SetPassword, &QAction::triggered, this,
+            platform::Guarded(ui, [this] { PasswordSetClick(); }));
+    connect(Server, &QAction::triggered, this, platform::Guarded(ui, [this] { ServerClick(); }));
 }
 
 void TZelvaneForm::BuildControls() {
@@ -144,7 +152,7 @@ void TZelvaneForm::BuildControls() {
     NDSObjectList->setFocus();
 
     connect(NDSObjectList, &browser::ObjectListView::entryActivated, this,
-            &TZelvaneForm::NDSObjectListDblClick);
+            platform::Guarded(program_.ui, [this] { NDSObjectListDblClick(); }));
 }
 
 bool TZelvaneForm::eventFilter(QObject* watched, QEvent* event) {

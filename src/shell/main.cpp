@@ -1,9 +1,60 @@
 // Zelvane: the program's entry. Builds the program-wide state and runs the
-// start-up order.
+// start-up order: application object, locale set-up, splash screen, main
+// window, search dialog, message loop; the windows are destroyed on the way
+// out, the main window's destruction sequence with them.
 
-#include <QApplication>
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "netclient/sim/EmbeddedNetwork.h"
+#include "platform/Clock.h"
+#include "platform/UserPaths.h"
+#include "platform/ZelvaneApplication.h"
+#include "shell/LocaleSetUp.h"
+#include "shell/Program.h"
+#include "shell/TSearchForm.h"
+#include "shell/TSplashScreen.h"
+#include "shell/TZelvaneForm.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    using namespace zelvane;
+
+    // 1. The application object and its message box.
+    platform::ZelvaneApplication app(argc, argv);
+    platform::UserInterface& ui = app.Ui();
+
+    // The state the whole run shares, on the embedded network.
+    const std::unique_ptr<netclient::sim::EmbeddedNetwork> network =
+        netclient::sim::EmbeddedNetwork::Demo();
+    const platform::SystemClock clock;
+    platform::UserPaths paths;
+    try {
+        paths = platform::CurrentUserPaths();
+    } catch (const std::exception& error) {
+        // Without a home folder there is no fixed place for the settings.
+        ui.ShowError(std::string(error.what()) + ".");
+        return 1;
+    }
+    shell::Program program(*network, ui, clock, std::move(paths));
+
+    // 2. The client's locale set-up.
+    shell::SetUpLocale(program.client);
+
+    // 3. The splash screen, until its timer closes it.
+    shell::TSplashScreen splashScreen;
+    splashScreen.exec();
+
+    // 5. The main window: its creation sequence runs now, before it shows.
+    shell::TZelvaneForm zelvaneForm(program);
+
+    // 6. The search dialog, hidden for the whole run.
+    shell::TSearchForm searchForm;
+
+    // 7. The message loop, with the main window visible, until it closes.
+    zelvaneForm.show();
+    return app.exec();
+    // 8. The windows go in reverse order of creation; the main window's
+    // destructor runs its destruction sequence, once.
 }

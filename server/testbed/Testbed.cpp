@@ -1,8 +1,7 @@
-#include "ServiceFixture.h"
+#include "server/testbed/Testbed.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <ldap.h>
 #include <netinet/in.h>
 #include <signal.h>

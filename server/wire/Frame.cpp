@@ -7,14 +7,8 @@ namespace zelvane::server::wire {
 
 namespace {
 
-void PutU16(std::vector<unsigned char>& out, std::size_t value) {
-    out.push_back(static_cast<unsigned char>((value >> 8) & 0xff));
-    out.push_back(static_cast<unsigned char>(value & 0xff));
-}
-
-void PutU32(std::vector<unsigned char>& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<unsigned char>((value >> shift) & 0xff));
+void PutU32(unsigned char* out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>((value >> (24 - 8 * i)) & 0xff);
 }
 
 std::uint32_t GetU32(const unsigned char* bytes) {
@@ -72,26 +66,28 @@ std::optional<std::vector<unsigned char>> EncodeFrame(FrameType type,
                                                       const std::vector<unsigned char>& payload) {
     const auto limit = MaxPayloadFor(static_cast<std::uint8_t>(type));
     if (!limit || payload.size() > *limit) return std::nullopt;
-    std::vector<unsigned char> bytes;
-    bytes.reserve(kHeaderSize + payload.size());
-    bytes.push_back(static_cast<unsigned char>(type));
-    bytes.push_back(kVersion);
-    PutU16(bytes, payload.size());
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    std::vector<unsigned char> bytes(kHeaderSize + payload.size());
+    bytes[0] = static_cast<unsigned char>(type);
+    bytes[1] = kVersion;
+    bytes[2] = static_cast<unsigned char>(payload.size() >> 8);
+    bytes[3] = static_cast<unsigned char>(payload.size() & 0xff);
+    if (!payload.empty()) std::memcpy(bytes.data() + kHeaderSize, payload.data(), payload.size());
     return bytes;
 }
 
 std::vector<unsigned char> EncodeLogin(std::string_view dn, std::string_view password) {
-    std::vector<unsigned char> out;
     // Longer fields than the limits are cut here and then refused by the
     // service as a wrong length: never a silently different credential.
     const std::size_t dnLength = std::min<std::size_t>(dn.size(), 0xffff);
     const std::size_t passwordLength = std::min<std::size_t>(password.size(), 0xffff);
-    PutU16(out, dnLength);
-    out.insert(out.end(), dn.begin(), dn.begin() + static_cast<std::ptrdiff_t>(dnLength));
-    PutU16(out, passwordLength);
-    out.insert(out.end(), password.begin(),
-               password.begin() + static_cast<std::ptrdiff_t>(passwordLength));
+    std::vector<unsigned char> out(2 + dnLength + 2 + passwordLength);
+    out[0] = static_cast<unsigned char>(dnLength >> 8);
+    out[1] = static_cast<unsigned char>(dnLength & 0xff);
+    std::memcpy(out.data() + 2, dn.data(), dnLength);
+    unsigned char* second = out.data() + 2 + dnLength;
+    second[0] = static_cast<unsigned char>(passwordLength >> 8);
+    second[1] = static_cast<unsigned char>(passwordLength & 0xff);
+    std::memcpy(second + 2, password.data(), passwordLength);
     return out;
 }
 
@@ -110,10 +106,10 @@ std::optional<LoginPayload> DecodeLogin(const std::vector<unsigned char>& payloa
 }
 
 std::vector<unsigned char> EncodeStatus(std::uint32_t status, std::string_view message) {
-    std::vector<unsigned char> out;
-    PutU32(out, status);
     const std::size_t length = std::min(message.size(), kMaxMessageBytes);
-    out.insert(out.end(), message.begin(), message.begin() + static_cast<std::ptrdiff_t>(length));
+    std::vector<unsigned char> out(4 + length);
+    PutU32(out.data(), status);
+    std::memcpy(out.data() + 4, message.data(), length);
     return out;
 }
 
@@ -125,9 +121,9 @@ std::optional<StatusPayload> DecodeStatus(const std::vector<unsigned char>& payl
 }
 
 std::vector<unsigned char> EncodeLookUpReply(std::uint32_t status, std::uint32_t extensionId) {
-    std::vector<unsigned char> out;
-    PutU32(out, status);
-    PutU32(out, extensionId);
+    std::vector<unsigned char> out(8);
+    PutU32(out.data(), status);
+    PutU32(out.data() + 4, extensionId);
     return out;
 }
 
@@ -138,10 +134,9 @@ std::optional<LookUpReplyPayload> DecodeLookUpReply(const std::vector<unsigned c
 
 std::vector<unsigned char> EncodeRequest(std::uint32_t extensionId,
                                          const netclient::ResetBlock& block) {
-    std::vector<unsigned char> out;
-    out.reserve(kRequestPayloadSize);
-    PutU32(out, extensionId);
-    out.insert(out.end(), block.begin(), block.end());
+    std::vector<unsigned char> out(kRequestPayloadSize);
+    PutU32(out.data(), extensionId);
+    std::memcpy(out.data() + 4, block.data(), block.size());
     return out;
 }
 

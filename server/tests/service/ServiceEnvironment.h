@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "ServiceFixture.h"
+#include "server/testbed/Testbed.h"
 #include "netclient/transport/ResetServiceConnection.h"
 
 namespace zelvane::server::testing {

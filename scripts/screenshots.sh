@@ -37,9 +37,11 @@ work=$(mktemp -d)
 xvfb_pid=""
 program_pid=""
 settings_backup=""
+made_config=""
+account_config=""
 cleanup() {
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     if [ -n "$settings_backup" ]; then
         # Put the operator's own settings back exactly as they were.
         if [ -f "$settings_backup" ]; then
@@ -48,6 +50,8 @@ cleanup() {
             rm -f "$account_config/ZELVANE.INI"
         fi
     fi
+    # A settings folder made only to mount over is removed again.
+    if [ -n "$made_config" ]; then rmdir "$account_config" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -83,7 +87,11 @@ account_config="$account_home/.config/zelvane"
 
 run_program() {
     if [ "$(id -u)" -eq 0 ] && unshare --mount true 2>/dev/null; then
-        mkdir -p "$account_config"
+        if [ ! -d "$account_config" ]; then
+            mkdir -p "$account_config"
+            made_config=yes
+        fi
+        # shellcheck disable=SC2016 # expanded by the inner shell
         HOME="$work/home" unshare --mount sh -c \
             'mount --bind "$1" "$2" && exec "$3"' sh "$work/config" "$account_config" "$binary" \
             >"$work/program.log" 2>&1 &
@@ -99,6 +107,22 @@ run_program() {
         HOME="$work/home" "$binary" >"$work/program.log" 2>&1 &
     fi
     program_pid=$!
+}
+
+# Waits up to 20 s for a visible window with this exact title.
+wait_for() {
+    local title=$1
+    for _ in $(seq 200); do
+        xdotool search --onlyvisible --name "^${1}\$" >/dev/null 2>&1 && return 0
+        if ! kill -0 "$program_pid" 2>/dev/null; then
+            echo "the program ended early:" >&2
+            cat "$work/program.log" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+    echo "no window titled \"$title\" came up" >&2
+    return 1
 }
 
 # Crops the root window to the named window, found by its exact title.
@@ -118,11 +142,14 @@ shoot() {
 export QT_QPA_PLATFORM=xcb
 run_program
 
+wait_for "SplashScreen"
 sleep 1
 shoot "SplashScreen" "$outdir/splash.png"
 
-sleep 4
+# The main window comes up once the splash screen has closed itself.
 main_title="Zelvane                                   "
+wait_for "$main_title"
+sleep 1
 shoot "$main_title" "$outdir/main-window.png"
 
 # Select LockedLucy (the ninth entry of Sales.Corp) and open it, as a
@@ -133,7 +160,8 @@ xdotool key Home
 for _ in $(seq 8); do xdotool key Down; done
 sleep 0.3
 xdotool key Return
-sleep 1
+wait_for "Warning"
+sleep 0.5
 shoot "Warning" "$outdir/reset-confirmation.png"
 
 # Cancel the reset, so nothing is sent.

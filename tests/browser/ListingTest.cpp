@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -342,6 +343,43 @@ TEST_F(ListingTest, NameFailureInALaterBufferDiscardsTheWholeClass) {
 
     Refresh();
     EXPECT_EQ(Entries(), BigListing());
+}
+
+// Under a real locale the collator ignores more than ASCII case: a name in
+// full-width letters equals its plain form, and only the first one handed
+// over is listed.
+TEST(ListingLocaleTest, NamesEqualUnderTheLocaleAreListedOnce) {
+    struct LocaleGuard {
+        QLocale saved;
+        ~LocaleGuard() { QLocale::setDefault(saved); }
+    } guard;
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+
+    const std::string fullWidthBob = "\xEF\xBC\xA2\xEF\xBD\x8F\xEF\xBD\x82";  // "Bob"
+    const std::string ldif =
+        "dn: o=Corp\nobjectClass: organization\n\n"
+        "dn: cn=" +
+        fullWidthBob +
+        ",o=Corp\nobjectClass: user\n\n"
+        "dn: cn=anna,o=Corp\nobjectClass: user\n\n"
+        "dn: cn=Bob,o=Corp\nobjectClass: user\n";
+    netclient::sim::EmbeddedNetwork network(ldif, FixtureConfig("O=Corp"));
+    ProbeUserInterface ui(network);
+    DirectoryState state;
+    KindTags tags;
+    tags.Create();
+    PendingNames pendingNames;  // collates in the locale set above
+    ObjectListModel list;
+    Browser browser{network, state, tags, pendingNames, list, ui};
+    ASSERT_TRUE(OpenDirectoryContext(network, state, ui));
+
+    FillObjectList(browser);
+
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Text(0).toStdString(), "..");
+    EXPECT_EQ(list.Text(1).toStdString(), "anna");
+    EXPECT_EQ(list.Text(2).toStdString(), fullWidthBob);
+    EXPECT_TRUE(ui.Scripted().BoxTexts().empty());
 }
 
 // After a start that failed, no context is held: the listing goes to the

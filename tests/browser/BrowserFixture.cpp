@@ -71,12 +71,6 @@ netclient::sim::NetworkConfig FixtureConfig(std::string defaultContext) {
     return config;
 }
 
-int ProbeUserInterface::ShowMessage(std::string_view text, platform::BoxKind kind,
-                                    platform::BoxButtons buttons, std::string_view title) {
-    callsAtBoxes_.push_back(network_.Calls().size());
-    return scripted_.ShowMessage(text, kind, buttons, title);
-}
-
 BrowserFixture::BrowserFixture(std::string defaultContext, std::string_view ldif)
     : network(std::make_unique<netclient::sim::EmbeddedNetwork>(
           ldif, FixtureConfig(std::move(defaultContext)))),

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "ProbeUserInterface.h"
 #include "browser/DirectoryContext.h"
 #include "browser/DirectoryState.h"
 #include "browser/KindTag.h"
@@ -26,7 +27,6 @@
 #include "browser/ObjectListModel.h"
 #include "browser/PendingNames.h"
 #include "netclient/sim/EmbeddedNetwork.h"
-#include "support/ScriptedUserInterface.h"
 
 namespace zelvane::browser::testing {
 
@@ -35,29 +35,6 @@ using Entry = std::pair<std::string, int>;
 
 std::string_view FixtureLdif();
 netclient::sim::NetworkConfig FixtureConfig(std::string defaultContext = "OU=Sales.O=Corp");
-
-// The message box double that also notes, at every box, how many calls the
-// network had received by then, so a test can tell what ran before and
-// after the box.
-class ProbeUserInterface final : public platform::UserInterface {
-public:
-    explicit ProbeUserInterface(const netclient::sim::EmbeddedNetwork& network)
-        : network_(network) {}
-
-    int ShowMessage(std::string_view text, platform::BoxKind kind, platform::BoxButtons buttons,
-                    std::string_view title = {}) override;
-    void SetCursor(int cursor) override { scripted_.SetCursor(cursor); }
-
-    const zelvane::testing::ScriptedUserInterface& Scripted() const { return scripted_; }
-    void ClearLog() { scripted_.ClearLog(); }
-    // Calls the network had received when each box was shown.
-    const std::vector<std::size_t>& CallsAtBoxes() const { return callsAtBoxes_; }
-
-private:
-    const netclient::sim::EmbeddedNetwork& network_;
-    zelvane::testing::ScriptedUserInterface scripted_;
-    std::vector<std::size_t> callsAtBoxes_;
-};
 
 class BrowserFixture : public ::testing::Test {
 protected:

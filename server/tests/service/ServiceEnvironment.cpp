@@ -65,11 +65,20 @@ DaemonOptions ServiceTest::Defaults() const {
     return options;
 }
 
+void ServiceTest::TearDown() {
+    if (!daemon_) return;
+    daemon_->Stop();
+    const std::string output = daemon_->Output();
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    EXPECT_NE(output.find("zelvane-resetd: stopped"), std::string::npos) << output;
+}
+
 void ServiceTest::StartDaemon(DaemonOptions options) {
     if (options.cert.empty()) {
         options.cert = TestPki().serverCert;
         options.key = TestPki().serverKey;
     }
+    if (daemon_) TearDown();
     daemon_.reset();
     const auto folder = Scratch().Path() / ("daemon-" + std::to_string(++counter));
     daemon_ = std::make_unique<Daemon>(folder, TestSlapd().Uri(), options);

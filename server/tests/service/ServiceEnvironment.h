@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "server/testbed/Testbed.h"
 #include "netclient/transport/ResetServiceConnection.h"
+#include "server/testbed/Testbed.h"
 
 namespace zelvane::server::testing {
 
@@ -32,6 +32,9 @@ std::string Dotted(const std::string& dn);
 
 class ServiceTest : public ::testing::Test {
 protected:
+    // Stops the daemon and fails the test when it reported a memory error
+    // or a leak (it runs under the sanitizers as the tests do).
+    void TearDown() override;
     void StartDaemon(DaemonOptions options = {});
     DaemonOptions Defaults() const;
 

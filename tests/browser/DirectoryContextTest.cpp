@@ -101,6 +101,35 @@ INSTANTIATE_TEST_SUITE_P(
                       DefaultContextCase{"Acme.US", "O=Acme.C=US", "Acme.US"},
                       DefaultContextCase{"[Root]", "[Root]", "[Root]"}));
 
+// Only the canonicalise bit is cleared; every other bit is written back as
+// read, and the write is made even when there is nothing to clear.
+struct FlagsCase {
+    std::uint32_t initial;
+    const char* written;  // as the call log shows it, in decimal
+};
+
+class ContextFlagsTest : public ::testing::TestWithParam<FlagsCase> {};
+
+TEST_P(ContextFlagsTest, WritesBackAllButTheCanonicaliseBit) {
+    auto config = FixtureConfig();
+    config.initialContextFlags = GetParam().initial;
+    netclient::sim::EmbeddedNetwork network(FixtureLdif(), config);
+    DirectoryState state;
+    ProbeUserInterface ui(network);
+    ASSERT_TRUE(OpenDirectoryContext(network, state, ui));
+
+    const auto& calls = network.Calls();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[3].operation, "NWDSSetContext");
+    EXPECT_EQ(calls[3].arguments,
+              (std::vector<std::string>{std::to_string(*state.DirContext), "1", GetParam().written}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, ContextFlagsTest,
+                         ::testing::Values(FlagsCase{0x17, "7"}, FlagsCase{0x07, "7"},
+                                           FlagsCase{0x10, "0"}, FlagsCase{0x00, "0"},
+                                           FlagsCase{0xFFFFFFFF, "4294967279"}));
+
 class RootDefaultContextTest : public BrowserFixture {
 protected:
     RootDefaultContextTest() : BrowserFixture("[Root]") {}

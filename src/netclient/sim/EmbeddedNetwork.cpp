@@ -434,7 +434,8 @@ CompletionCode EmbeddedNetwork::NWDSCreateContextHandle(ContextHandle* context) 
     return impl_->Run("NWDSCreateContextHandle", {}, [&] {
         if (!context) return codes::kBadArgument;
         const ContextHandle handle = NewHandle(impl_->contexts, impl_->nextContext);
-        impl_->contexts[handle] = Impl::Context{kInitialContextFlags, impl_->config.defaultContext};
+        impl_->contexts[handle] =
+            Impl::Context{impl_->config.initialContextFlags, impl_->config.defaultContext};
         *context = handle;
         return kSuccess;
     });

@@ -50,6 +50,8 @@ struct NetworkConfig {
     std::string defaultContext;
     // Servers; the first is the default connection's server.
     std::vector<ServerConfig> servers;
+    // The flags a new context starts with.
+    std::uint32_t initialContextFlags = kInitialContextFlags;
 };
 
 // The call log's arguments, per operation (output pointers and their rooms

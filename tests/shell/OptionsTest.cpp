@@ -1,12 +1,14 @@
 // The Options menu's commands and the Object menu's Search command.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <csignal>
 
 #include "ShellFixture.h"
 #include "platform/IniFile.h"
@@ -88,18 +90,48 @@ TEST_F(OptionsTest, ToggleWritesBothKeysInOrderIntoANewFile) {
     EXPECT_LT(first, second);
 }
 
-TEST_F(OptionsTest, RefusedToggleWriteLeavesTheMarksChangedAndPropagates) {
-    Start();
-    RefuseSettingsWrites();
-    try {
-        form->IntruderLockResetClick();
-        ADD_FAILURE() << "the refused write was swallowed";
-    } catch (const platform::IniWriteError& error) {
-        EXPECT_STREQ(error.what(), "Unable to write to ZELVANE.INI");
+// Files may not grow beyond their size now while it lives; writes that
+// would grow them fail, writes that shrink them go through.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, saved_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
     }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+};
+
+TEST_F(OptionsTest, RefusedToggleWriteStopsAtTheFirstKey) {
+    // ONLY ticked with a long value, the other key missing: writing
+    // "ResetIntruderLockout" grows the file and is refused, while writing
+    // "ResetIntruderLockoutONLY" would shrink it and would go through.
+    const std::string before =
+        "[Initialization]\nResetIntruderLockoutONLY=0000000000000000000000000001\n";
+    WriteSettings(before);
+    Start();
+    ASSERT_TRUE(form->IntruderLockONLY->isChecked());
+    {
+        const FileSizeLimit limit(before.size());
+        try {
+            form->IntruderLockResetClick();
+            ADD_FAILURE() << "the refused write was swallowed";
+        } catch (const platform::IniWriteError& error) {
+            EXPECT_STREQ(error.what(), "Unable to write to ZELVANE.INI");
+        }
+    }
+    // The marks have changed all the same; the file has not.
     EXPECT_TRUE(form->IntruderLockReset->isChecked());
     EXPECT_FALSE(form->IntruderLockONLY->isChecked());
-    EXPECT_TRUE(std::filesystem::is_directory(SettingsPath()));
+    EXPECT_EQ(SettingsText(), before);
 }
 
 TEST_F(OptionsTest, RefusedWriteFromTheMenuIsReportedWithAFullStop) {

@@ -10,7 +10,7 @@ BUILD_DIR ?= build
 TEST_BUILD_DIR ?= build-test
 
 PACKAGES := cmake make g++ pkg-config qt6-base-dev libgl-dev libsodium-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xauth \
+            libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-urw-base35 xvfb xauth \
             libldap-dev libssl-dev openssl slapd ldap-utils clang libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)

@@ -109,6 +109,41 @@ TEST(DirectoryName, LeafOfDnIsTheEntrysOwnName) {
     EXPECT_FALSE(ParseLeafOfDn("cn=#0401,o=Corp"));
 }
 
+TEST(DirectoryName, ListedLeavesAndTypelessFormsMatchTheFullParsers) {
+    struct Case {
+        const char* dn;
+        const char* leaf;  // nullptr: refused
+    };
+    const Case leaves[] = {
+        {"cn=User000001,ou=Big,o=Corp", "CN=User000001"},
+        {"cn=Dot.Name,o=Corp", "CN=Dot\\.Name"},
+        {"cn=x=y,o=Corp", "CN=x\\=y"},
+        {"o=Corp", "O=Corp"},
+        {"cn=Smith\\, Bob,o=Corp", "CN=Smith, Bob"},
+        {"cn=a\\+b,o=Corp", "CN=a\\+b"},
+        {"cn=Bob+uid=b1,o=Corp", "CN=Bob+UID=b1"},
+        {"cn=\\ padded,o=Corp", "CN= padded"},
+        {"cn=#0401,o=Corp", nullptr},
+        {"2.5.4.3=Bob,o=Corp", nullptr},
+        {"cn=,o=Corp", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& row : leaves) {
+        const auto leaf = DottedLeafOfDn(row.dn);
+        if (row.leaf == nullptr) {
+            EXPECT_FALSE(leaf) << row.dn;
+        } else {
+            EXPECT_EQ(leaf, std::optional<std::string>(row.leaf)) << row.dn;
+        }
+    }
+    for (const SpellingCase& row : kSpellings)
+        EXPECT_EQ(TypelessForm(row.dotted), std::optional<std::string>(row.typeless)) << row.dotted;
+    for (const char* text : {"Sales.Corp", "OU=Sales.Corp", "[root]"})
+        EXPECT_EQ(TypelessForm(text), FormatDotted(*ParseDotted(text), false)) << text;
+    for (const char* text : {"", "CN=.O=Corp", "CN=a=b", "1X=a", "a..b", "a.", "=a"})
+        EXPECT_FALSE(TypelessForm(text)) << text;
+}
+
 TEST(DirectoryName, DefaultTypesFillOnlyTheTypelessComponents) {
     struct Case {
         const char* given;

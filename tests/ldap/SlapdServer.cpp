@@ -223,8 +223,15 @@ std::string SlapdServer::LdapsUri() const {
 
 void SlapdServer::Start() {
     if (pid_ > 0) return;
-    std::string urls = LdapUri() + "/";
-    if (!options_.certFile.empty()) urls += " " + LdapsUri() + "/";
+    // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) about
+    // " " + std::string at -O2.
+    std::string urls = LdapUri();
+    urls += "/";
+    if (!options_.certFile.empty()) {
+        urls += ' ';
+        urls += LdapsUri();
+        urls += '/';
+    }
     const std::filesystem::path log = folder_ / "slapd.log";
     pid_ = Spawn({"slapd", "-f", (folder_ / "slapd.conf").string(), "-h", urls, "-d", "0"}, log);
     if (pid_ < 0) throw std::runtime_error("slapd could not be started");

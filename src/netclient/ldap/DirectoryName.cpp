@@ -2,6 +2,7 @@
 
 #include <ldap.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "netclient/NetClient.h"
@@ -233,6 +234,57 @@ std::optional<std::string> FormatDn(const DirectoryName& name) {
         }
     }
     return out;
+}
+
+// Listings turn every entry's DN into its leaf's dotted name, and the
+// browser asks for every name's typeless form: the common plain names
+// ("cn=User000001,...", "CN=Bob.OU=Sales.O=Corp") take a direct path, and
+// anything escaped, quoted or multi-valued goes through the full parsers.
+std::optional<std::string> DottedLeafOfDn(std::string_view dn) {
+    const std::string_view leaf = dn.substr(0, dn.find(','));
+    const std::size_t equals = leaf.find('=');
+    const bool plain = equals != std::string_view::npos && equals + 1 < leaf.size() &&
+                       leaf.find_first_of("\\+\"#; ") == std::string_view::npos &&
+                       ValidType(leaf.substr(0, equals));
+    if (!plain) {
+        auto component = ParseLeafOfDn(dn);
+        if (!component) return std::nullopt;
+        DirectoryName name;
+        name.components.push_back(std::move(*component));
+        return FormatDotted(name);
+    }
+    std::string out;
+    out.reserve(leaf.size() + 4);
+    for (std::size_t i = 0; i < equals; ++i) out.push_back(AsciiUpper(leaf[i]));
+    out.push_back('=');
+    AppendDottedValue(out, leaf.substr(equals + 1));
+    return out;
+}
+
+std::optional<std::string> TypelessForm(std::string_view dotted) {
+    if (dotted.find_first_of("\\+") != std::string_view::npos || SameText(dotted, kRootName)) {
+        const auto name = ParseDotted(dotted);
+        if (!name) return std::nullopt;
+        return FormatDotted(*name, false);
+    }
+    if (dotted.empty()) return std::nullopt;
+    std::string out;
+    out.reserve(dotted.size());
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = std::min(dotted.find('.', start), dotted.size());
+        std::string_view component = dotted.substr(start, end - start);
+        const std::size_t equals = component.find('=');
+        if (equals != std::string_view::npos) {
+            if (!ValidType(component.substr(0, equals))) return std::nullopt;
+            component.remove_prefix(equals + 1);
+        }
+        if (component.empty() || component.find('=') != std::string_view::npos) return std::nullopt;
+        out.append(component);
+        if (end == dotted.size()) return out;
+        out.push_back('.');
+        start = end + 1;
+    }
 }
 
 DirectoryName WithDefaultTypes(const DirectoryName& name) {

@@ -51,6 +51,15 @@ std::optional<DirectoryName> ParseDn(std::string_view dn);
 // a malformed or empty DN. Faster than ParseDn for long listings.
 std::optional<NameComponent> ParseLeafOfDn(std::string_view dn);
 
+// The leaf component of an LDAP DN in typed dotted form ("CN=Bob" for
+// "cn=Bob,o=Corp"); what a listing hands out for each entry. Nothing for a
+// DN whose leaf ParseLeafOfDn refuses.
+std::optional<std::string> DottedLeafOfDn(std::string_view dn);
+
+// The typeless form of a dotted name (what NWDSRemoveAllTypes gives);
+// nothing for a malformed name.
+std::optional<std::string> TypelessForm(std::string_view dotted);
+
 // Types in small letters, values escaped per RFC 4514. Every value must be
 // typed; nothing otherwise.
 std::optional<std::string> FormatDn(const DirectoryName& name);

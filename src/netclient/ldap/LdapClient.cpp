@@ -362,9 +362,9 @@ CompletionCode LdapClient::NWDSRemoveAllTypes(ContextHandle context, const char*
     if (typedName == nullptr || typelessName == nullptr) return codes::kBadArgument;
     const auto length = NameLength(typedName);
     if (!length) return codes::kNameTooLong;
-    const auto name = ParseDotted(std::string_view(typedName, *length));
-    if (!name) return codes::kIllegalName;
-    return CopyOut(FormatDotted(*name, false), typelessName, nameRoom);
+    const auto typeless = TypelessForm(std::string_view(typedName, *length));
+    if (!typeless) return codes::kIllegalName;
+    return CopyOut(*typeless, typelessName, nameRoom);
 }
 
 CompletionCode LdapClient::NWDSCanonicalizeName(ContextHandle context, const char* name,
@@ -436,17 +436,19 @@ bool LdapClient::Append(Buffer& buffer, const std::string& name) {
     return true;
 }
 
-void LdapClient::Accept(Listing& listing, const std::string& dn) {
-    const auto leaf = ParseLeafOfDn(dn);
-    // An entry whose name has no typed dotted spelling (a binary value, a
-    // numeric type) cannot be named by the program; it is left out.
-    if (!leaf) return;
-    if (!listing.subordinatePattern.empty()) {
-        bool any = false;
-        for (const NameValue& value : *leaf)
-            any = any || WildcardMatch(listing.subordinatePattern, value.value);
-        if (!any) return;
+void LdapClient::Accept(Listing& listing, std::string_view dn) {
+    if (listing.subordinatePattern.empty()) {
+        // An entry whose name has no typed dotted spelling (a binary value,
+        // a numeric type) cannot be named by the program; it is left out.
+        if (auto name = DottedLeafOfDn(dn)) listing.pending.push_back(std::move(*name));
+        return;
     }
+    const auto leaf = ParseLeafOfDn(dn);
+    if (!leaf) return;
+    bool any = false;
+    for (const NameValue& value : *leaf)
+        any = any || WildcardMatch(listing.subordinatePattern, value.value);
+    if (!any) return;
     DirectoryName own;
     own.components.push_back(*leaf);
     listing.pending.push_back(FormatDotted(own));
@@ -480,20 +482,19 @@ CompletionCode LdapClient::FetchRootListing(Listing& listing, const std::string&
 
 CompletionCode LdapClient::FetchNextPage(Listing& listing) {
     const bool first = listing.cookie.empty();
-    std::vector<std::string> dns;
+    const auto accept = [this, &listing](std::string_view dn) { Accept(listing, dn); };
     CompletionCode code =
         connection_->SearchPage(listing.baseDn, SearchScope::OneLevel, listing.filter,
-                                config_->pageSize, &listing.cookie, &dns);
+                                config_->pageSize, &listing.cookie, accept);
     // Only a first page can start again on a new connection: a paging
     // cookie belongs to the connection that issued it.
     if (code == codes::kServerDown && first) {
         code = EnsureConnected();
         if (code == kSuccess)
             code = connection_->SearchPage(listing.baseDn, SearchScope::OneLevel, listing.filter,
-                                           config_->pageSize, &listing.cookie, &dns);
+                                           config_->pageSize, &listing.cookie, accept);
     }
     if (code != kSuccess) return code;
-    for (const std::string& dn : dns) Accept(listing, dn);
     listing.morePages = !listing.cookie.empty();
     return kSuccess;
 }
@@ -607,15 +608,14 @@ CompletionCode LdapClient::NWDSGetObjectName(ContextHandle context, BufferHandle
     if (FindContext(context) == nullptr) return codes::kInvalidHandle;
     const auto found = buffers_.find(buffer);
     if (found == buffers_.end()) return codes::kInvalidHandle;
-    if (objectName == nullptr) return codes::kBadArgument;
+    if (objectName == nullptr || nameRoom == 0) return codes::kBadArgument;
     Buffer& in = found->second;
     if (in.read >= in.count) return codes::kNoMoreEntries;
     const std::size_t length =
         std::size_t{in.bytes[in.readOffset]} | (std::size_t{in.bytes[in.readOffset + 1]} << 8);
-    const std::string name(reinterpret_cast<const char*>(in.bytes.data() + in.readOffset + 2),
-                           length);
-    const CompletionCode code = CopyOut(name, objectName, nameRoom);
-    if (code != kSuccess) return code;
+    if (length >= nameRoom || length > kMaxNameChars) return codes::kNameTooLong;
+    std::memcpy(objectName, in.bytes.data() + in.readOffset + 2, length);
+    objectName[length] = '\0';
     in.readOffset += 2 + length;
     ++in.read;
     if (attributeCount != nullptr) *attributeCount = 0;

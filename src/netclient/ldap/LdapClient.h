@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "netclient/NetClient.h"
@@ -128,7 +129,7 @@ private:
     CompletionCode ResolveOnce(const DirectoryName& name, std::string* entryDn);
     CompletionCode FetchRootListing(Listing& listing, const std::string& objectClass);
     CompletionCode FetchNextPage(Listing& listing);
-    void Accept(Listing& listing, const std::string& dn);
+    void Accept(Listing& listing, std::string_view dn);
     bool Append(Buffer& buffer, const std::string& name);
 
     std::optional<ClientConfig> config_;

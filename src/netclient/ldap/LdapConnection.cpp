@@ -117,15 +117,16 @@ int ScopeValue(SearchScope scope) {
     return scope == SearchScope::Base ? LDAP_SCOPE_BASE : LDAP_SCOPE_ONELEVEL;
 }
 
-// Collects the DNs of a search result's entries without copying the whole
-// entry: ldap_get_dn_ber points into the message.
-void CollectDns(LDAP* ld, LDAPMessage* result, std::vector<std::string>* dns) {
+// Hands each entry's DN of a search result to onEntry without copying it:
+// ldap_get_dn_ber points into the message.
+void ForEachDn(LDAP* ld, LDAPMessage* result,
+               const std::function<void(std::string_view)>& onEntry) {
     for (LDAPMessage* entry = ldap_first_entry(ld, result); entry != nullptr;
          entry = ldap_next_entry(ld, entry)) {
         BerElement* ber = nullptr;
         berval dn{0, nullptr};
         if (ldap_get_dn_ber(ld, entry, &ber, &dn) == LDAP_SUCCESS)
-            dns->emplace_back(dn.bv_val, dn.bv_len);
+            onEntry(std::string_view(dn.bv_val, dn.bv_len));
         if (ber != nullptr) ber_free(ber, 0);
     }
 }
@@ -249,13 +250,14 @@ CompletionCode LdapConnection::Search(const std::string& base, SearchScope scope
         ldap_search_ext_s(ld_, base.c_str(), ScopeValue(scope), filter.c_str(), attributes, 0,
                           nullptr, nullptr, &timeout, 0, &result.message);
     if (code != LDAP_SUCCESS) return Failed(code);
-    CollectDns(ld_, result.message, dns);
+    ForEachDn(ld_, result.message, [dns](std::string_view dn) { dns->emplace_back(dn); });
     return kSuccess;
 }
 
 CompletionCode LdapConnection::SearchPage(const std::string& base, SearchScope scope,
                                           const std::string& filter, int pageSize,
-                                          std::string* cookie, std::vector<std::string>* dns) {
+                                          std::string* cookie,
+                                          const std::function<void(std::string_view)>& onEntry) {
     const PipeSignalGuard guard;
     if (ld_ == nullptr) return codes::kServerDown;
     berval cookieValue{cookie->size(), cookie->data()};
@@ -291,7 +293,7 @@ CompletionCode LdapConnection::SearchPage(const std::string& base, SearchScope s
         return codes::kDirectoryError;
     cookie->assign(next.bv_val ? next.bv_val : "", next.bv_len);
     if (next.bv_val != nullptr) ber_memfree(next.bv_val);
-    CollectDns(ld_, result.message, dns);
+    ForEachDn(ld_, result.message, onEntry);
     return kSuccess;
 }
 

@@ -6,7 +6,9 @@
 // operations the client needs, each within the configured time. Every
 // failure comes back as a completion code (LdapCodes.h).
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "netclient/NetClient.h"
@@ -46,9 +48,10 @@ public:
     CompletionCode Search(const std::string& base, SearchScope scope, const std::string& filter,
                           std::vector<std::string>* dns);
     // One page of a paged search: cookie empty starts, and comes back empty
-    // after the last page.
+    // after the last page. onEntry sees each entry's DN, valid for the call only.
     CompletionCode SearchPage(const std::string& base, SearchScope scope, const std::string& filter,
-                              int pageSize, std::string* cookie, std::vector<std::string>* dns);
+                              int pageSize, std::string* cookie,
+                              const std::function<void(std::string_view)>& onEntry);
     // The root DSE's naming contexts.
     CompletionCode NamingContexts(std::vector<std::string>* contexts);
     // The "Who am I?" extended operation: the authorisation identity

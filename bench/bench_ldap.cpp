@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <chrono>
 #include <fstream>
 #include <memory>
 
@@ -66,22 +67,25 @@ BenchDirectory& Directory() {
     return directory;
 }
 
-void BM_LdapsearchPaged(benchmark::State& state) {
-    BenchDirectory& directory = Directory();
+bool RunLdapsearch(BenchDirectory& directory) {
     const std::filesystem::path output = directory.folder.Path() / "ldapsearch.out";
-    for (auto _ : state) {
-        std::filesystem::remove(output);
-        const int status = netclient::ldap::testing::RunProgram(
-            {"ldapsearch", "-x", "-LLL", "-H", directory.server->LdapUri(), "-D",
-             "cn=Admin,ou=Admins,o=Corp", "-w", "admin-secret", "-b", "ou=Huge,o=Corp", "-s", "one",
-             "-E", "pr=1000/noprompt", "(objectClass=inetOrgPerson)", "1.1"},
-            output);
-        if (status != 0) state.SkipWithError("ldapsearch failed");
-    }
-    state.counters["entries"] = kUsers;
+    std::filesystem::remove(output);
+    return netclient::ldap::testing::RunProgram(
+               {"ldapsearch", "-x", "-LLL", "-H", directory.server->LdapUri(), "-D",
+                "cn=Admin,ou=Admins,o=Corp", "-w", "admin-secret", "-b", "ou=Huge,o=Corp", "-s",
+                "one", "-E", "pr=1000/noprompt", "(objectClass=inetOrgPerson)", "1.1"},
+               output) == 0;
 }
 
-void BM_ZelvaneListing(benchmark::State& state) {
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// ldapsearch and the program's listing take turns, so that whatever else
+// the machine is doing weighs on both alike. The time reported is the
+// listing's; the counters give both means and their ratio.
+void BM_ListingBesideLdapsearch(benchmark::State& state) {
     BenchDirectory& directory = Directory();
     std::string error;
     auto client = netclient::ldap::OpenConfiguredClient(directory.configFolder, &error);
@@ -96,13 +100,28 @@ void BM_ZelvaneListing(benchmark::State& state) {
         state.SkipWithError("the directory context did not open");
         return;
     }
+    double ldapsearchTotal = 0;
+    double listingTotal = 0;
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        if (!RunLdapsearch(directory)) {
+            state.SkipWithError("ldapsearch failed");
+            return;
+        }
+        ldapsearchTotal += MillisecondsSince(start);
+        start = std::chrono::steady_clock::now();
         list.Clear();
         browser::FillObjectList(browser);
+        const double listing = MillisecondsSince(start);
+        listingTotal += listing;
+        state.SetIterationTime(listing / 1000);
     }
     if (list.Count() != kUsers + 1 || ui.boxes != 0)
         state.SkipWithError("the listing was incomplete");
-    state.counters["entries"] = list.Count() - 1;
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["ldapsearch_ms"] = ldapsearchTotal / runs;
+    state.counters["zelvane_ms"] = listingTotal / runs;
+    state.counters["ratio"] = listingTotal / ldapsearchTotal;
     browser::CloseDirectoryContext(*client, directoryState);
 }
 
@@ -145,8 +164,10 @@ void BM_ZelvaneClientOnly(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(names);
 }
 
-BENCHMARK(BM_LdapsearchPaged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_ZelvaneListing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ListingBesideLdapsearch)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 BENCHMARK(BM_ZelvaneClientOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -161,7 +161,6 @@ CompletionCode LdapClient::NWCallsInit(void*, void*) {
                         config_->connectTimeoutSeconds, config_->operationTimeoutSeconds});
     const CompletionCode code = connection_->Open(*dn, login->password);
     if (code != kSuccess) {
-        ::explicit_bzero(login->password.data(), login->password.size());
         return Fail(code, "Cannot log in to the directory as " + login->name + ": " +
                               std::string(DescribeCode(code)) + ".");
     }

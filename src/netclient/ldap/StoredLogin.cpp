@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <system_error>
 
 #include "platform/DataProtection.h"
@@ -14,6 +15,10 @@ constexpr char kSection[] = "Login";
 constexpr char kNameKey[] = "Name";
 constexpr char kPasswordKey[] = "Password";
 }  // namespace
+
+StoredLogin::~StoredLogin() {
+    if (!password.empty()) ::explicit_bzero(password.data(), password.size());
+}
 
 LoginStore::LoginStore(std::filesystem::path configFolder) : folder_(std::move(configFolder)) {}
 

@@ -23,7 +23,16 @@ public:
 
 struct StoredLogin {
     std::string name;      // typed dotted name, "CN=Admin.O=Corp"
-    std::string password;  // clear text, in memory only
+    std::string password;  // clear text, in memory only; wiped with the object
+
+    StoredLogin() = default;
+    StoredLogin(std::string loginName, std::string loginPassword)
+        : name(std::move(loginName)), password(std::move(loginPassword)) {}
+    StoredLogin(const StoredLogin&) = default;
+    StoredLogin(StoredLogin&&) = default;
+    StoredLogin& operator=(const StoredLogin&) = default;
+    StoredLogin& operator=(StoredLogin&&) = default;
+    ~StoredLogin();
 };
 
 class LoginStore {

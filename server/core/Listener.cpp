@@ -8,10 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
+#include <list>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -58,12 +59,30 @@ Listener::~Listener() {
 
 void Listener::Run(SSL_CTX* context, ResetService& service, SessionTimeouts timeouts,
                    int maxConnections, int cancelFd) {
-    std::mutex mutex;
-    std::condition_variable ended;
-    int active = 0;
+    // Session threads are joined, not detached: a thread's own cleanup
+    // (OpenSSL's per-thread state among it) must be over before the
+    // service frees what the sessions used and exits.
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::list<Worker> workers;
+    auto reap = [&workers] {
+        for (auto it = workers.begin(); it != workers.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
     for (;;) {
         pollfd fds[2] = {{fd_, POLLIN, 0}, {cancelFd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        // Wakes now and then to join the sessions that have ended.
+        const int ready = ::poll(fds, 2, 1000);
+        reap();
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -71,23 +90,18 @@ void Listener::Run(SSL_CTX* context, ResetService& service, SessionTimeouts time
         if ((fds[0].revents & POLLIN) == 0) continue;
         const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;  // EAGAIN, or a connection that went away
-        {
-            std::lock_guard lock(mutex);
-            if (active >= maxConnections) {
-                ::close(client);
-                continue;
-            }
-            ++active;
+        if (static_cast<int>(workers.size()) >= maxConnections) {
+            ::close(client);
+            continue;
         }
-        std::thread([&, client] {
-            ServeConnection(client, context, service, timeouts, cancelFd);
-            std::lock_guard lock(mutex);
-            --active;
-            ended.notify_all();
-        }).detach();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        workers.push_back(Worker{std::thread([=, &service] {
+                                     ServeConnection(client, context, service, timeouts, cancelFd);
+                                     done->store(true);
+                                 }),
+                                 done});
     }
-    std::unique_lock lock(mutex);
-    ended.wait(lock, [&] { return active == 0; });
+    for (Worker& worker : workers) worker.thread.join();
 }
 
 }  // namespace zelvane::server

@@ -317,3 +317,38 @@ TEST_F(ServiceTest, SaysWhenTheDirectoryIsAwayAndRecoversWhenItReturns) {
 
 }  // namespace
 }  // namespace zelvane::server::testing
+
+namespace zelvane::server::testing {
+namespace {
+
+TEST_F(ServiceTest, PassesToTheNextDirectoryWhenTheFirstDoesNotAnswer) {
+    const std::string dead = "ldap://127.0.0.1:" + std::to_string(FreePort()) + "/";
+    StartDaemon(Defaults(), dead + " " + TestSlapd().Uri());
+    const DirectoryProbe probe = Probe();
+    const std::string user = UniqueUserDn("Failover");
+    probe.AddUser(user, "old-password");
+    const auto reply = Reset(Dotted(user), "other-password", 1);
+    EXPECT_EQ(ReplyStatus(reply), 0u) << ReplyMessage(reply);
+    EXPECT_EQ(probe.Bind(user, "other-password"), LDAP_SUCCESS);
+}
+
+TEST_F(ServiceTest, RefusesARequestForAnotherExtensionId) {
+    StartDaemon();
+    const DirectoryProbe probe = Probe();
+    const std::string user = UniqueUserDn("WrongId");
+    probe.AddUser(user, "old-password");
+    netclient::transport::TransportError error;
+    auto connection = Connect(kOperatorDn, kOperatorPassword, &error);
+    ASSERT_NE(connection, nullptr) << error.text;
+    netclient::ResetBlock reply{};
+    ASSERT_EQ(
+        connection->Request(0x5a53, RequestBlock(Dotted(user), "new-password", 1, kOperatorDotted),
+                            &reply, &error),
+        0);
+    EXPECT_EQ(ReplyStatus(reply), 1u);
+    EXPECT_EQ(ReplyMessage(reply), "The request is malformed.");
+    EXPECT_EQ(probe.Bind(user, "old-password"), LDAP_SUCCESS);
+}
+
+}  // namespace
+}  // namespace zelvane::server::testing

@@ -73,7 +73,7 @@ void ServiceTest::TearDown() {
     EXPECT_NE(output.find("zelvane-resetd: stopped"), std::string::npos) << output;
 }
 
-void ServiceTest::StartDaemon(DaemonOptions options) {
+void ServiceTest::StartDaemon(DaemonOptions options, const std::string& directoryUris) {
     if (options.cert.empty()) {
         options.cert = TestPki().serverCert;
         options.key = TestPki().serverKey;
@@ -81,7 +81,8 @@ void ServiceTest::StartDaemon(DaemonOptions options) {
     if (daemon_) TearDown();
     daemon_.reset();
     const auto folder = Scratch().Path() / ("daemon-" + std::to_string(++counter));
-    daemon_ = std::make_unique<Daemon>(folder, TestSlapd().Uri(), options);
+    daemon_ = std::make_unique<Daemon>(
+        folder, directoryUris.empty() ? TestSlapd().Uri() : directoryUris, options);
 }
 
 std::unique_ptr<netclient::transport::ResetServiceConnection> ServiceTest::Connect(

@@ -35,7 +35,8 @@ protected:
     // Stops the daemon and fails the test when it reported a memory error
     // or a leak (it runs under the sanitizers as the tests do).
     void TearDown() override;
-    void StartDaemon(DaemonOptions options = {});
+    // directoryUris: the [Directory] URI value; empty for the test slapd.
+    void StartDaemon(DaemonOptions options = {}, const std::string& directoryUris = {});
     DaemonOptions Defaults() const;
 
     std::unique_ptr<netclient::transport::ResetServiceConnection> Connect(

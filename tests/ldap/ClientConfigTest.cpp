@@ -61,7 +61,8 @@ TEST_F(ClientConfigTest, ReadsEveryKey) {
         "[Classes]\n"
         "User=person\n"
         "[Servers]\n"
-        "zelvane-fs1=fs1.example.com:4321\n");
+        "zelvane-fs1=fs1.example.com:4321\n"
+        "FS0=fs0.example.com:4000\n");
     const auto config = LoadClientConfig(folder_.Path());
     ASSERT_TRUE(config);
     EXPECT_EQ(config->uris, (std::vector<std::string>{"ldaps://dir1.example.com:636",
@@ -78,6 +79,9 @@ TEST_F(ClientConfigTest, ReadsEveryKey) {
     ASSERT_EQ(config->servers.count("ZELVANE-FS1"), 1u);
     EXPECT_EQ(config->servers.at("ZELVANE-FS1").host, "fs1.example.com");
     EXPECT_EQ(config->servers.at("ZELVANE-FS1").port, 4321);
+    EXPECT_EQ(config->servers.at("FS0").host, "fs0.example.com");
+    // The first listed, not the first in order of names.
+    EXPECT_EQ(config->defaultServer, "ZELVANE-FS1");
 }
 
 TEST_F(ClientConfigTest, DefaultsForWhatTheFileLeavesOut) {
@@ -94,6 +98,7 @@ TEST_F(ClientConfigTest, DefaultsForWhatTheFileLeavesOut) {
     EXPECT_EQ(config->ObjectClassFor("User"), "inetOrgPerson");
     EXPECT_FALSE(config->ObjectClassFor("Printer"));
     EXPECT_TRUE(config->servers.empty());
+    EXPECT_TRUE(config->defaultServer.empty());
 }
 
 TEST_F(ClientConfigTest, PlainLdapOnlyToLoopbackAndOnlyWhenAllowed) {

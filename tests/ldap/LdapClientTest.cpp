@@ -11,6 +11,7 @@
 #include "ldap/DirectoryFixture.h"
 #include "netclient/ldap/LdapCodes.h"
 #include "netclient/ldap/LdapConnection.h"
+#include "netclient/transport/TransportCodes.h"
 
 namespace zelvane::netclient::ldap::testing {
 namespace {
@@ -145,23 +146,38 @@ TEST_F(ClientStart, ALockedOutOperatorIsRefused) {
     EXPECT_EQ(MakeClient()->NWCallsInit(nullptr, nullptr), codes::kBindRefused);
 }
 
-TEST_F(ClientStart, ConnectionsToServersAreNotOfferedOverLdap) {
+TEST_F(ClientStart, ConnectionsGoOnlyToTheServersClientConfNames) {
+    const int nobody = FreePort();
+    WriteConfig(Server().LdapUri(), "[Servers]\nFS1=127.0.0.1:" + std::to_string(nobody) +
+                                        "\nFS2=127.0.0.1:" + std::to_string(nobody) + "\n");
+    StoreLogin();
+    auto client = MakeClient();
+    ConnectionHandle connection = 0;
+    EXPECT_EQ(client->NWGetDefaultConnectionID(&connection), codes::kNotInitialized);
+    EXPECT_EQ(client->Attach("FS1", 0, &connection), codes::kNotInitialized);
+    OpenContext(*client);
+
+    EXPECT_EQ(client->FindConnection("FS1", 0, &connection), codes::kNoConnection);
+    EXPECT_EQ(client->Attach("FS9", 0, &connection), codes::kServerUnknown);
+    EXPECT_EQ(client->LastErrorText(),
+              "The server \"FS9\" is not named in client.conf's [Servers].");
+    // Named servers are known whatever their letter case; nothing answers
+    // at their address here.
+    EXPECT_EQ(client->Attach("fs2", 0, &connection), transport::codes::kServiceDown);
+    EXPECT_FALSE(client->LastErrorText().empty());
+    EXPECT_EQ(client->LastErrorText().find(kAdminPassword), std::string::npos);
+    EXPECT_EQ(client->NWGetDefaultConnectionID(&connection), transport::codes::kServiceDown);
+    EXPECT_EQ(client->FindConnection("FS2", 0, &connection), codes::kNoConnection);
+}
+
+TEST_F(ClientStart, WithoutServersThereIsNoDefaultConnection) {
     WriteConfig();
     StoreLogin();
     auto client = MakeClient();
     OpenContext(*client);
     ConnectionHandle connection = 0;
-    ExtensionId extension = 0;
-    unsigned char block[260] = {};
-    std::size_t replyLength = sizeof(block);
-    EXPECT_EQ(client->NWGetDefaultConnectionID(&connection), codes::kNoTransport);
-    EXPECT_EQ(client->FindConnection("ZELVANE-FS1", 0, &connection), codes::kNoTransport);
-    EXPECT_EQ(client->Attach("ZELVANE-FS1", 0, &connection), codes::kNoTransport);
-    EXPECT_EQ(client->LookUpExtension(connection, "PelkorClientServer", &extension, nullptr, 0),
-              codes::kNoTransport);
-    EXPECT_EQ(
-        client->ExtensionRequest(connection, extension, block, sizeof(block), block, &replyLength),
-        codes::kNoTransport);
+    EXPECT_EQ(client->NWGetDefaultConnectionID(&connection), codes::kServerUnknown);
+    EXPECT_EQ(client->LastErrorText(), "client.conf names no server in [Servers].");
 }
 
 TEST_F(ClientNames, ContextStartsWithTheDefaultContextAndFlags0x17) {

@@ -272,15 +272,6 @@ std::optional<ClientConfig> LoadClientConfig(const std::filesystem::path& config
         }
     }
 
-    config.caFile = ini.ReadString(kDirectorySection, "CAFile", "");
-    if (usesTls) {
-        if (config.caFile.empty()) checker.Fail("CAFile is missing: TLS needs the CA certificate");
-        const std::filesystem::path caPath(config.caFile);
-        if (!caPath.is_absolute()) checker.Fail("CAFile must be an absolute path");
-        if (!std::filesystem::is_regular_file(caPath, error))
-            checker.Fail("CAFile " + config.caFile + " is not a readable file");
-    }
-
     config.login = ini.ReadString(kDirectorySection, "Login", "");
     if (!config.login.empty() && !ParseDotted(config.login))
         checker.Fail("Login \"" + config.login + "\" is not a directory name");
@@ -312,6 +303,17 @@ std::optional<ClientConfig> LoadClientConfig(const std::filesystem::path& config
         if (colon == 0 || colon == std::string::npos || !port || *port < 1 || *port > 65535)
             checker.Fail("server " + name + ": \"" + value + "\" must be written host:port");
         config.servers[Upper(name)] = ServerAddress{value.substr(0, colon), *port};
+        if (config.defaultServer.empty()) config.defaultServer = Upper(name);
+    }
+
+    config.caFile = ini.ReadString(kDirectorySection, "CAFile", "");
+    // The reset services always speak TLS.
+    if (usesTls || !config.servers.empty()) {
+        if (config.caFile.empty()) checker.Fail("CAFile is missing: TLS needs the CA certificate");
+        const std::filesystem::path caPath(config.caFile);
+        if (!caPath.is_absolute()) checker.Fail("CAFile must be an absolute path");
+        if (!std::filesystem::is_regular_file(caPath, error))
+            checker.Fail("CAFile " + config.caFile + " is not a readable file");
     }
     return config;
 }

@@ -27,9 +27,11 @@
 // URI: one or more, separated by blanks, tried in order. ldaps:// always
 // uses TLS; ldap:// uses StartTLS unless StartTLS=no, which is allowed only
 // when every ldap:// host is a loopback address. CAFile (absolute path) is
-// required whenever TLS is used. Timeouts are in seconds. [Classes] maps the
-// program's class names to objectClasses (the defaults above); [Servers]
-// names the servers where the reset service runs.
+// required whenever TLS is used, and checks the reset services'
+// certificates too. Timeouts are in seconds. [Classes] maps the program's
+// class names to objectClasses (the defaults above); [Servers] names the
+// servers where the reset service runs, the first being the default
+// connection's.
 
 #include <filesystem>
 #include <map>
@@ -67,6 +69,8 @@ struct ClientConfig {
     std::map<std::string, std::string> classes;
     // Server name (upper case) to its reset service's address.
     std::map<std::string, ServerAddress> servers;
+    // The first server of [Servers] (upper case): the default connection's.
+    std::string defaultServer;
 
     // The objectClass for a directory class name, compared without case.
     std::optional<std::string> ObjectClassFor(const std::string& className) const;

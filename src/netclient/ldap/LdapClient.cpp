@@ -104,6 +104,7 @@ std::unique_ptr<LdapClient> LdapClient::Unusable(std::string reason) {
 }
 
 LdapClient::~LdapClient() {
+    services_.reset();
     connection_.reset();
     if (!password_.empty()) ::explicit_bzero(password_.data(), password_.size());
 }
@@ -165,6 +166,10 @@ CompletionCode LdapClient::NWCallsInit(void*, void*) {
                               std::string(DescribeCode(code)) + ".");
     }
     bindDn_ = *dn;
+    services_ = std::make_unique<transport::ResetServicePool>(
+        config_->caFile, *dn, login->password,
+        transport::TransportTimeouts{config_->connectTimeoutSeconds,
+                                     config_->operationTimeoutSeconds});
     password_ = std::move(login->password);
     initialized_ = true;
     lastErrorText_.clear();
@@ -179,28 +184,74 @@ CompletionCode LdapClient::EnsureConnected() {
     return kSuccess;
 }
 
-// --- Connections and extensions: the reset service's transport. ---
+// --- Connections and extensions: the reset services' transport. ---
 
-CompletionCode LdapClient::NWGetDefaultConnectionID(ConnectionHandle*) {
-    return Fail(codes::kNoTransport, std::string(DescribeCode(codes::kNoTransport)));
+CompletionCode LdapClient::AttachServer(const std::string& serverName,
+                                        ConnectionHandle* connection) {
+    std::string key = serverName;
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const auto found = config_->servers.find(key);
+    if (found == config_->servers.end())
+        return Fail(codes::kServerUnknown,
+                    "The server \"" + serverName + "\" is not named in client.conf's [Servers].");
+    const CompletionCode code =
+        services_->Attach(key, found->second.host, found->second.port, connection);
+    if (code != kSuccess) return Fail(code, services_->LastError().text);
+    return kSuccess;
 }
 
-CompletionCode LdapClient::FindConnection(const char*, std::uint32_t, ConnectionHandle*) {
-    return Fail(codes::kNoTransport, std::string(DescribeCode(codes::kNoTransport)));
+CompletionCode LdapClient::NWGetDefaultConnectionID(ConnectionHandle* connection) {
+    if (connection == nullptr) return codes::kBadArgument;
+    if (!initialized_) return codes::kNotInitialized;
+    if (config_->defaultServer.empty())
+        return Fail(codes::kServerUnknown, "client.conf names no server in [Servers].");
+    // The default connection is the one kept to the first server, made
+    // afresh when the service has dropped it.
+    if (services_->Find(config_->defaultServer, connection) == kSuccess) return kSuccess;
+    return AttachServer(config_->defaultServer, connection);
 }
 
-CompletionCode LdapClient::Attach(const char*, std::uint32_t, ConnectionHandle*) {
-    return Fail(codes::kNoTransport, std::string(DescribeCode(codes::kNoTransport)));
+CompletionCode LdapClient::FindConnection(const char* serverName, std::uint32_t,
+                                          ConnectionHandle* connection) {
+    if (serverName == nullptr || connection == nullptr) return codes::kBadArgument;
+    if (!initialized_) return codes::kNotInitialized;
+    const auto length = NameLength(serverName);
+    if (!length) return codes::kNameTooLong;
+    return services_->Find(std::string(serverName, *length), connection);
 }
 
-CompletionCode LdapClient::LookUpExtension(ConnectionHandle, const char*, ExtensionId*, void*,
-                                           std::size_t) {
-    return Fail(codes::kNoTransport, std::string(DescribeCode(codes::kNoTransport)));
+CompletionCode LdapClient::Attach(const char* serverName, std::uint32_t,
+                                  ConnectionHandle* connection) {
+    if (serverName == nullptr || connection == nullptr) return codes::kBadArgument;
+    if (!initialized_) return codes::kNotInitialized;
+    const auto length = NameLength(serverName);
+    if (!length) return codes::kNameTooLong;
+    return AttachServer(std::string(serverName, *length), connection);
 }
 
-CompletionCode LdapClient::ExtensionRequest(ConnectionHandle, ExtensionId, const void*, std::size_t,
-                                            void*, std::size_t*) {
-    return Fail(codes::kNoTransport, std::string(DescribeCode(codes::kNoTransport)));
+CompletionCode LdapClient::LookUpExtension(ConnectionHandle connection, const char* extensionName,
+                                           ExtensionId* extensionId, void* queryData,
+                                           std::size_t queryDataSize) {
+    if (extensionName == nullptr || extensionId == nullptr) return codes::kBadArgument;
+    if (!initialized_) return codes::kNotInitialized;
+    // The services keep no query data; what the caller offers stays blank.
+    if (queryData != nullptr) std::memset(queryData, 0, queryDataSize);
+    const CompletionCode code = services_->LookUpExtension(connection, extensionName, extensionId);
+    if (code != kSuccess) return Fail(code, services_->LastError().text);
+    return kSuccess;
+}
+
+CompletionCode LdapClient::ExtensionRequest(ConnectionHandle connection, ExtensionId extensionId,
+                                            const void* request, std::size_t requestLength,
+                                            void* reply, std::size_t* replyLength) {
+    if (request == nullptr || reply == nullptr || replyLength == nullptr)
+        return codes::kBadArgument;
+    if (!initialized_) return codes::kNotInitialized;
+    const CompletionCode code =
+        services_->Request(connection, extensionId, request, requestLength, reply, replyLength);
+    if (code != kSuccess) return Fail(code, services_->LastError().text);
+    return kSuccess;
 }
 
 // --- Contexts. ---

@@ -6,10 +6,9 @@
 // contexts. Listings are paged searches: the iteration handle carries one
 // listing forward, and each result buffer holds as many names as fit.
 //
-// Connections to servers and their extensions belong to the reset
-// service's own transport, which this backend does not offer:
-// NWGetDefaultConnectionID, FindConnection, Attach, LookUpExtension and
-// ExtensionRequest return codes::kNoTransport.
+// Connections to servers go to the reset services that client.conf's
+// [Servers] names, over their own TLS transport, logged in with the same
+// stored login; the first server listed is the default connection's.
 
 #include <cstdint>
 #include <deque>
@@ -25,6 +24,7 @@
 #include "netclient/ldap/ClientConfig.h"
 #include "netclient/ldap/DirectoryName.h"
 #include "netclient/ldap/LdapConnection.h"
+#include "netclient/transport/ResetServicePool.h"
 
 namespace zelvane::netclient::ldap {
 
@@ -117,6 +117,7 @@ private:
     LdapClient(UnusableTag, std::string reason);
 
     CompletionCode Fail(CompletionCode code, std::string text);
+    CompletionCode AttachServer(const std::string& serverName, ConnectionHandle* connection);
     Context* FindContext(ContextHandle handle);
     // name made complete: a name not starting with "." is relative to the
     // context's name context, as the client reads names.
@@ -135,6 +136,7 @@ private:
     std::optional<ClientConfig> config_;
     std::filesystem::path configFolder_;
     std::unique_ptr<LdapConnection> connection_;
+    std::unique_ptr<transport::ResetServicePool> services_;
     bool initialized_ = false;
     std::string bindDn_;
     std::string password_;

@@ -62,8 +62,6 @@ std::string_view DescribeCode(CompletionCode code) {
             return "the directory denied access";
         case codes::kDirectoryError:
             return "the directory reported an error";
-        case codes::kNoTransport:
-            return "server connections are not available through the directory backend";
         case codes::kAmbiguousName:
             return "the name matches more than one directory entry";
         case codes::kLoginUnreadable:

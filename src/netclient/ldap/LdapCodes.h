@@ -24,7 +24,6 @@ constexpr CompletionCode kNotLoggedIn = -7006;       // no stored login: run zel
 constexpr CompletionCode kBadConfiguration = -7007;  // client.conf is malformed or unreadable
 constexpr CompletionCode kAccessDenied = -7008;      // the operator may not read that entry
 constexpr CompletionCode kDirectoryError = -7009;    // any other LDAP result
-constexpr CompletionCode kNoTransport = -7010;       // connections and extensions: not over LDAP
 constexpr CompletionCode kAmbiguousName = -7011;     // a typeless name matches several entries
 constexpr CompletionCode kLoginUnreadable = -7012;   // the stored login cannot be unsealed
 }  // namespace codes

@@ -303,6 +303,8 @@ std::string Slapd::Uri() const {
 }
 
 void Slapd::Start() {
+    // Starting a running slapd again would lose the pid of the first.
+    if (pid_ > 0 && !Exited(pid_)) return;
     // -d 0 keeps slapd in the foreground, so that its pid is ours to stop.
     pid_ = Spawn({ZELVANE_SLAPD, "-d", "0", "-f", (folder_ / "slapd.conf").string(), "-h", Uri()},
                  folder_ / "slapd.out");

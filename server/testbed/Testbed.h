@@ -64,8 +64,10 @@ inline constexpr char kAdminsGroup[] = "cn=Admins,ou=Groups,o=Corp";
 
 class Slapd {
 public:
+    // Loads the test directory and starts slapd.
     explicit Slapd(const std::filesystem::path& folder);
     ~Slapd();
+    // Starts it again after Stop(); nothing when it is running.
     void Start();
     void Stop();
     int Port() const { return port_; }

@@ -40,7 +40,10 @@ TEST_F(ClientStart, LogsInOverLdapsAndOverPlainLoopbackWhenAllowed) {
         std::string uri;
         std::string extra;
     };
-    const Case cases[] = {{Server().LdapsUri(), ""}, {Server().LdapUri(), "StartTLS=no\n"}};
+    std::string shouted = Server().LdapsUri();
+    shouted.replace(0, 5, "LdapS");
+    const Case cases[] = {
+        {Server().LdapsUri(), ""}, {shouted, ""}, {Server().LdapUri(), "StartTLS=no\n"}};
     for (const Case& row : cases) {
         SCOPED_TRACE(row.uri + " " + row.extra);
         WriteConfig(row.uri, row.extra);

@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "netclient/ldap/ClientConfig.h"
+#include "netclient/ldap/DirectoryName.h"
 #include "netclient/ldap/LdapCodes.h"
 
 namespace zelvane::netclient::ldap {
@@ -35,8 +36,7 @@ struct ControlsOwner {
 };
 
 bool UsesLdaps(const std::string& uri) {
-    return uri.size() >= 8 &&
-           (uri.compare(0, 8, "ldaps://") == 0 || uri.compare(0, 8, "LDAPS://") == 0);
+    return SameText(std::string_view(uri).substr(0, 8), "ldaps://");
 }
 
 std::string HostOf(const std::string& uri) {

@@ -105,7 +105,11 @@ LDAP* LdapDirectory::Connect(const std::string& dn, const Secret& password,
         ldap_set_option(ld, LDAP_OPT_X_TLS_NEWCTX, &fresh);
 
         int code = LDAP_SUCCESS;
-        const bool plain = uri.rfind("ldap://", 0) == 0 || uri.rfind("LDAP://", 0) == 0;
+        // The scheme in any letter case: "Ldap://" is as plain as "ldap://".
+        std::string scheme = uri.substr(0, uri.find("://"));
+        for (char& c : scheme)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        const bool plain = scheme == "ldap";
         if (plain && settings_.startTls) code = ldap_start_tls_s(ld, nullptr, nullptr);
         if (code == LDAP_SUCCESS) {
             const std::string_view secret = password.Reveal();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 
 #include "server/core/RequestText.h"
 #include "server/wire/Frame.h"
@@ -75,7 +76,7 @@ LoginOutcome ResetService::Login(const std::string& dn, const Secret& password) 
             outcome.message = "The directory refused the operator's name or password.";
         }
     }
-    audit_.Write(AuditRecord{
+    Audit(AuditRecord{
         "login", dn, {}, {}, outcome.status, outcome.status == 0 ? "done" : outcome.message});
     return outcome;
 }
@@ -90,8 +91,15 @@ netclient::ResetBlock ResetService::Answer(const Operator& by, const std::string
     std::memcpy(block.data() + netclient::kResetTextOffset, message.data(), length);
     // The target field lies before the password in the text, so it never
     // holds the password's bytes; the message was cleaned above.
-    audit_.Write(AuditRecord{"reset", by.dn, target, mode, status, status == 0 ? "done" : message});
+    Audit(AuditRecord{"reset", by.dn, target, mode, status, status == 0 ? "done" : message});
     return block;
+}
+
+void ResetService::Audit(const AuditRecord& record) {
+    // The reset has happened or been refused already; a lost line must at
+    // least be seen in the service's own log.
+    if (!audit_.Write(record))
+        std::cerr << "zelvane-resetd: an audit line could not be written" << std::endl;
 }
 
 netclient::ResetBlock ResetService::Malformed(const Operator& by) {

@@ -71,6 +71,7 @@ private:
     netclient::ResetBlock Answer(const Operator& by, const std::string& target,
                                  const std::string& mode, std::uint32_t status, std::string message,
                                  std::string_view password);
+    void Audit(const AuditRecord& record);
     Membership AskMembership(const std::string& groupDn, const std::string& memberDn);
 
     LdapDirectory& directory_;

@@ -477,7 +477,9 @@ Daemon::Daemon(const fs::path& folder, const std::string& directoryUri, DaemonOp
         "URI=" +
         directoryUri +
         "\n"
-        "StartTLS=no\n"
+        "StartTLS=" +
+        std::string(options.startTls ? "yes" : "no") +
+        "\n"
         "Kind=" +
         options.kind +
         "\n"

@@ -104,6 +104,7 @@ private:
 
 struct DaemonOptions {
     std::string kind = "ppolicy";
+    bool startTls = false;  // the test slapd speaks no TLS
     std::filesystem::path cert, key;
     int requestsPerMinute = 100;
     int failedLoginsPerMinute = 5;

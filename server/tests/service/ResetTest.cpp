@@ -352,3 +352,28 @@ TEST_F(ServiceTest, RefusesARequestForAnotherExtensionId) {
 
 }  // namespace
 }  // namespace zelvane::server::testing
+
+namespace zelvane::server::testing {
+namespace {
+
+TEST_F(ServiceTest, AsksForStartTlsWhateverTheLetterCaseOfTheScheme) {
+    // The test slapd has no TLS: a service that really asks for StartTLS
+    // cannot log in, and says so instead of going on in the clear.
+    DaemonOptions options = Defaults();
+    options.startTls = true;
+    std::string uri = TestSlapd().Uri();
+    uri.replace(0, 4, "LDAP");
+    try {
+        StartDaemon(options, uri);
+        ADD_FAILURE() << "the service started over plain LDAP";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what())
+                      .find("the service account cannot log in to the directory: unsupported "
+                            "extended operation"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
+}  // namespace
+}  // namespace zelvane::server::testing

@@ -251,6 +251,7 @@ Pki::Pki(const fs::path& folder) {
     makeLeaf("foreign", "other-ca", "IP:127.0.0.1,DNS:localhost");
     makeLeaf("misnamed", "test-ca", "DNS:elsewhere.example");
     caFile = folder / "test-ca.pem";
+    otherCaFile = folder / "other-ca.pem";
     serverCert = folder / "server.pem";
     serverKey = folder / "server.key";
     foreignCert = folder / "foreign.pem";
@@ -259,34 +260,41 @@ Pki::Pki(const fs::path& folder) {
     misnamedKey = folder / "misnamed.key";
 }
 
-Slapd::Slapd(const fs::path& folder) : folder_(folder), port_(FreePort()) {
+Slapd::Slapd(const fs::path& folder, const Pki* tls) : folder_(folder), port_(FreePort()) {
     fs::create_directories(folder_ / "db");
     WriteText(folder_ / "intruder.schema", kIntruderSchema);
-    const std::string config =
-        "include /etc/ldap/schema/core.schema\n"
-        "include /etc/ldap/schema/cosine.schema\n"
-        "include /etc/ldap/schema/inetorgperson.schema\n"
-        "include " +
-        (folder_ / "intruder.schema").string() +
-        "\n"
-        "modulepath /usr/lib/ldap\n"
-        "moduleload back_mdb\n"
-        "moduleload ppolicy\n"
-        "pidfile " +
-        (folder_ / "slapd.pid").string() +
-        "\n"
-        "database mdb\n"
-        "suffix \"o=Corp\"\n"
-        "rootdn \"cn=Manager,o=Corp\"\n"
-        "rootpw root-secret\n"
-        "directory " +
-        (folder_ / "db").string() +
-        "\n"
-        "maxsize 10485760\n"
-        "overlay ppolicy\n"
-        "ppolicy_default \"cn=default,ou=Policies,o=Corp\"\n"
-        "ppolicy_use_lockout\n" +
-        kAccess;
+    // With a PKI, StartTLS is offered on the same port with the service's
+    // certificate (it names 127.0.0.1).
+    const std::string tlsLines =
+        tls == nullptr ? std::string()
+                       : "TLSCACertificateFile " + tls->caFile.string() + "\n" +
+                             "TLSCertificateFile " + tls->serverCert.string() + "\n" +
+                             "TLSCertificateKeyFile " + tls->serverKey.string() + "\n";
+    const std::string config = tlsLines +
+                               "include /etc/ldap/schema/core.schema\n"
+                               "include /etc/ldap/schema/cosine.schema\n"
+                               "include /etc/ldap/schema/inetorgperson.schema\n"
+                               "include " +
+                               (folder_ / "intruder.schema").string() +
+                               "\n"
+                               "modulepath /usr/lib/ldap\n"
+                               "moduleload back_mdb\n"
+                               "moduleload ppolicy\n"
+                               "pidfile " +
+                               (folder_ / "slapd.pid").string() +
+                               "\n"
+                               "database mdb\n"
+                               "suffix \"o=Corp\"\n"
+                               "rootdn \"cn=Manager,o=Corp\"\n"
+                               "rootpw root-secret\n"
+                               "directory " +
+                               (folder_ / "db").string() +
+                               "\n"
+                               "maxsize 10485760\n"
+                               "overlay ppolicy\n"
+                               "ppolicy_default \"cn=default,ou=Policies,o=Corp\"\n"
+                               "ppolicy_use_lockout\n" +
+                               kAccess;
     WriteText(folder_ / "slapd.conf", config);
     WriteText(folder_ / "base.ldif", kBaseLdif);
     Run(std::string(ZELVANE_SLAPADD) + " -f " + (folder_ / "slapd.conf").string() + " -l " +
@@ -478,10 +486,10 @@ Daemon::Daemon(const fs::path& folder, const std::string& directoryUri, DaemonOp
         directoryUri +
         "\n"
         "StartTLS=" +
-        std::string(options.startTls ? "yes" : "no") +
-        "\n"
-        "Kind=" +
-        options.kind +
+        std::string(options.startTls ? "yes" : "no") + "\n" +
+        (options.directoryCaFile.empty() ? std::string()
+                                         : "CAFile=" + options.directoryCaFile.string() + "\n") +
+        "Kind=" + options.kind +
         "\n"
         "ServiceDN=" +
         kServiceDn +

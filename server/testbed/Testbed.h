@@ -42,6 +42,7 @@ void Run(const std::string& command);
 struct Pki {
     explicit Pki(const std::filesystem::path& folder);
     std::filesystem::path caFile;
+    std::filesystem::path otherCaFile;  // the CA of foreignCert
     std::filesystem::path serverCert, serverKey;
     std::filesystem::path foreignCert, foreignKey;    // signed by another CA
     std::filesystem::path misnamedCert, misnamedKey;  // our CA, for "elsewhere.example"
@@ -64,8 +65,9 @@ inline constexpr char kAdminsGroup[] = "cn=Admins,ou=Groups,o=Corp";
 
 class Slapd {
 public:
-    // Loads the test directory and starts slapd.
-    explicit Slapd(const std::filesystem::path& folder);
+    // Loads the test directory and starts slapd; with tls, slapd offers
+    // StartTLS with that PKI's server certificate.
+    explicit Slapd(const std::filesystem::path& folder, const Pki* tls = nullptr);
     ~Slapd();
     // Starts it again after Stop(); nothing when it is running.
     void Start();
@@ -104,7 +106,8 @@ private:
 
 struct DaemonOptions {
     std::string kind = "ppolicy";
-    bool startTls = false;  // the test slapd speaks no TLS
+    bool startTls = false;
+    std::filesystem::path directoryCaFile;  // CAFile for the directory's certificate
     std::filesystem::path cert, key;
     int requestsPerMinute = 100;
     int failedLoginsPerMinute = 5;

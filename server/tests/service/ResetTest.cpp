@@ -354,25 +354,42 @@ TEST_F(ServiceTest, RefusesARequestForAnotherExtensionId) {
 }  // namespace zelvane::server::testing
 
 namespace zelvane::server::testing {
+namespace {}  // namespace
+}  // namespace zelvane::server::testing
+
+namespace zelvane::server::testing {
 namespace {
 
-TEST_F(ServiceTest, AsksForStartTlsWhateverTheLetterCaseOfTheScheme) {
-    // The test slapd has no TLS: a service that really asks for StartTLS
-    // cannot log in, and says so instead of going on in the clear.
+TEST_F(ServiceTest, SpeaksTlsToTheDirectoryAndChecksItsCertificate) {
     DaemonOptions options = Defaults();
     options.startTls = true;
-    std::string uri = TestSlapd().Uri();
-    uri.replace(0, 4, "LDAP");
-    try {
+    options.directoryCaFile = TestPki().caFile;
+    StartDaemon(options);
+    const DirectoryProbe probe = Probe();
+    const std::string user = UniqueUserDn("Secured");
+    probe.AddUser(user, "old-password");
+    const auto reply = Reset(Dotted(user), "tls-password", 1);
+    EXPECT_EQ(ReplyStatus(reply), 0u) << ReplyMessage(reply);
+    EXPECT_EQ(probe.Bind(user, "tls-password"), LDAP_SUCCESS);
+
+    // A directory whose certificate another CA signed is not talked to, and
+    // a scheme in capitals asks for StartTLS all the same (in the clear the
+    // reset would go through).
+    options.directoryCaFile = TestPki().otherCaFile;
+    std::string shouting = TestSlapd().Uri();
+    shouting.replace(0, 4, "LDAP");
+    for (const std::string& uri : {TestSlapd().Uri(), shouting}) {
+        SCOPED_TRACE(uri);
         StartDaemon(options, uri);
-        ADD_FAILURE() << "the service started over plain LDAP";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what())
-                      .find("the service account cannot log in to the directory: unsupported "
-                            "extended operation"),
+        netclient::transport::TransportError error;
+        EXPECT_EQ(Connect(kOperatorDn, kOperatorPassword, &error), nullptr);
+        EXPECT_EQ(error.code, netclient::transport::codes::kDirectoryDown);
+        EXPECT_EQ(error.text, "The directory cannot be reached to check the operator's login.");
+        EXPECT_NE(daemon_->Output().find("the service account cannot log in to the directory"),
                   std::string::npos)
-            << error.what();
+            << daemon_->Output();
     }
+    EXPECT_EQ(probe.Bind(user, "tls-password"), LDAP_SUCCESS);
 }
 
 }  // namespace

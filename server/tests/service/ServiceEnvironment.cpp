@@ -15,7 +15,7 @@ void ServiceEnvironment::SetUp() {
     scratch = std::make_unique<ScratchFolder>();
     std::filesystem::create_directories(scratch->Path() / "pki");
     pki = std::make_unique<Pki>(scratch->Path() / "pki");
-    slapd = std::make_unique<Slapd>(scratch->Path() / "slapd");
+    slapd = std::make_unique<Slapd>(scratch->Path() / "slapd", pki.get());
 }
 
 void ServiceEnvironment::TearDown() {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace zelvane::netclient {
 
@@ -81,6 +82,11 @@ struct ObjectInfo {
 class NetClient {
 public:
     virtual ~NetClient() = default;
+
+    // Why the client could not start or the latest call failed, in words for
+    // the operator, where the backend knows more than its code says; empty
+    // otherwise. Never holds a secret.
+    virtual std::string LastErrorText() const { return {}; }
 
     // --- Locale set-up, once at start-up (results are not examined). ---
     virtual CompletionCode SelectLocale(std::int32_t country, const char* codePage) = 0;

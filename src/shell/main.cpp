@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "netclient/ldap/LdapClient.h"
 #include "netclient/sim/EmbeddedNetwork.h"
 #include "platform/Clock.h"
 #include "platform/UserPaths.h"
@@ -25,9 +26,6 @@ int main(int argc, char** argv) {
     platform::ZelvaneApplication app(argc, argv);
     platform::UserInterface& ui = app.Ui();
 
-    // The state the whole run shares, on the embedded network.
-    const std::unique_ptr<netclient::sim::EmbeddedNetwork> network =
-        netclient::sim::EmbeddedNetwork::Demo();
     const platform::SystemClock clock;
     platform::UserPaths paths;
     try {
@@ -37,6 +35,16 @@ int main(int argc, char** argv) {
         ui.ShowError(std::string(error.what()) + ".");
         return 1;
     }
+
+    // The directory that ~/.config/zelvane/client.conf names, or else the
+    // embedded network. A client.conf that cannot be used gives a client
+    // whose start fails, so the operator is told rather than silently moved
+    // to the demo directory.
+    std::unique_ptr<netclient::NetClient> network =
+        netclient::ldap::OpenConfiguredClient(paths.configFolder, nullptr);
+    if (!network) network = netclient::sim::EmbeddedNetwork::Demo();
+
+    // The state the whole run shares.
     shell::Program program(*network, ui, clock, std::move(paths));
 
     // 2. The client's locale set-up.
@@ -48,6 +56,12 @@ int main(int argc, char** argv) {
 
     // 5. The main window: its creation sequence runs now, before it shows.
     shell::TZelvaneForm zelvaneForm(program);
+    // When the client could not start, its own reason follows the failed
+    // call's box (a missing login, an unusable client.conf).
+    if (!program.directory.DirContext.has_value()) {
+        const std::string reason = program.client.LastErrorText();
+        if (!reason.empty()) ui.ShowError(reason);
+    }
 
     // 6. The search dialog, hidden for the whole run.
     shell::TSearchForm searchForm;

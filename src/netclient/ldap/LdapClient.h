@@ -39,7 +39,7 @@ public:
 
     // Why the latest failing call failed, in words for the operator (never
     // a password); empty after a success of NWCallsInit.
-    const std::string& LastErrorText() const { return lastErrorText_; }
+    std::string LastErrorText() const override { return lastErrorText_; }
     // The URI of the server in use, empty when not connected.
     std::string ConnectedUri() const;
 

@@ -540,6 +540,20 @@ std::vector<std::string> Daemon::AuditLines() const {
     return lines;
 }
 
+int RunResetd(const std::vector<std::string>& arguments, std::string* output) {
+    std::vector<std::string> argv = {ZELVANE_RESETD_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    char pattern[] = "/tmp/zelvane-resetd-run-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd >= 0) close(fd);
+    const pid_t pid = Spawn(argv, pattern);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    *output = ReadText(pattern);
+    unlink(pattern);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 netclient::ResetBlock RequestBlock(const std::string& target, const std::string& password, int mode,
                                    const std::string& requester) {
     const std::string text = target + "," + password + "," + std::to_string(mode) + "," + requester;

@@ -125,6 +125,7 @@ public:
     void Stop();
     int Port() const { return port_; }
     std::filesystem::path AuditFile() const { return folder_ / "audit.log"; }
+    std::filesystem::path ConfigFile() const { return folder_ / "zelvane-resetd.conf"; }
     std::vector<std::string> AuditLines() const;
     std::string Output() const;
 
@@ -133,6 +134,10 @@ private:
     int port_;
     pid_t pid_ = -1;
 };
+
+// Runs zelvane-resetd with these arguments to its end; its exit status, and
+// what it wrote in *output.
+int RunResetd(const std::vector<std::string>& arguments, std::string* output);
 
 // "%s,%s,%d,%s" in a block with code 0x1111, as the client builds it.
 netclient::ResetBlock RequestBlock(const std::string& target, const std::string& password, int mode,

@@ -12,10 +12,18 @@ constexpr std::string_view kTooLongText =
 
 // The container one level up: what follows the first "." of the name, or
 // the top of the tree for a name of one component.
+// What follows the container's first component: everything after its first
+// "." that separates components. A "." escaped with a backslash belongs to a
+// name ("OU=St\. Paul.O=Corp"), so cutting there would name a container
+// that does not exist.
 std::string ParentOf(std::string_view container) {
-    const std::size_t dot = container.find('.');
-    if (dot == std::string_view::npos) return netclient::kRootName;
-    return std::string(container.substr(dot + 1));
+    std::size_t backslashes = 0;
+    for (std::size_t i = 0; i < container.size(); ++i) {
+        if (container[i] == '.' && backslashes % 2 == 0)
+            return std::string(container.substr(i + 1));
+        backslashes = container[i] == '\\' ? backslashes + 1 : 0;
+    }
+    return netclient::kRootName;
 }
 
 }  // namespace

@@ -93,6 +93,52 @@ TEST_P(MoveTest, DoubleClickMovesListsAndShowsTheContainer) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, MoveTest, ::testing::ValuesIn(kMoves));
 
+// A "." inside a name is escaped in the typed form; ".." cuts at the first
+// separating "." only.
+constexpr std::string_view kEscapedDotLdif = R"(dn: o=beta
+objectClass: organization
+
+dn: ou=St. Paul,o=beta
+objectClass: organizationalUnit
+
+dn: ou=Annex,ou=St. Paul,o=beta
+objectClass: organizationalUnit
+)";
+
+class EscapedDotNavigationTest : public BrowserFixture {
+protected:
+    EscapedDotNavigationTest() : BrowserFixture("O=beta", kEscapedDotLdif) {}
+    void SetUp() override {
+        Open();
+        hooks.showContext = [](std::string_view) {};
+    }
+    void DoubleClick(std::string_view text) {
+        for (int row = 0; row < list.Count(); ++row) {
+            if (list.Text(row).toStdString() == text) {
+                NDSObjectListDblClick(browser, row, hooks);
+                return;
+            }
+        }
+        ADD_FAILURE() << text << " is not listed";
+    }
+    NavigationHooks hooks;
+};
+
+TEST_F(EscapedDotNavigationTest, MovesInAndBackOutThroughANameWithADot) {
+    FillObjectList(browser);
+    DoubleClick("St\\. Paul");
+    EXPECT_EQ(ContextText(state.currentContext), "OU=St\\. Paul.O=beta");
+    DoubleClick("Annex");
+    EXPECT_EQ(ContextText(state.currentContext), "OU=Annex.OU=St\\. Paul.O=beta");
+
+    DoubleClick("..");
+    EXPECT_EQ(ContextText(state.currentContext), "OU=St\\. Paul.O=beta");
+    EXPECT_EQ(Entries(), (std::vector<Entry>{{"..", okParent}, {"Annex", okOrgUnit}}));
+    DoubleClick("..");
+    EXPECT_EQ(ContextText(state.currentContext), "O=beta");
+    EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
 // "[Root]" only counts as the top for organizations when spelt exactly so.
 TEST_F(NavigationTest, OrganizationUnderTheTopSpeltInOtherCaseKeepsTheSuffix) {
     ShowContainer("[ROOT]");

@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
 
         std::cerr << "zelvane-resetd: listening on " << config.listenAddress << ":"
                   << listener.Port() << std::endl;
-        SessionTimeouts timeouts;
+        ConnectionTimeouts timeouts;
         timeouts.idle = std::chrono::seconds(config.idleTimeoutSeconds);
         timeouts.read = std::chrono::seconds(config.readTimeoutSeconds);
         listener.Run(context.get(), service, timeouts, config.maxConnections, stopPipe[0]);

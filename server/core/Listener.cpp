@@ -57,11 +57,11 @@ Listener::~Listener() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-void Listener::Run(SSL_CTX* context, ResetService& service, SessionTimeouts timeouts,
+void Listener::Run(SSL_CTX* context, ResetService& service, ConnectionTimeouts timeouts,
                    int maxConnections, int cancelFd) {
-    // Session threads are joined, not detached: a thread's own cleanup
+    // Connection threads are joined, not detached: a thread's own cleanup
     // (OpenSSL's per-thread state among it) must be over before the
-    // service frees what the sessions used and exits.
+    // service frees what the connections used and exits.
     struct Worker {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
@@ -79,7 +79,7 @@ void Listener::Run(SSL_CTX* context, ResetService& service, SessionTimeouts time
     };
     for (;;) {
         pollfd fds[2] = {{fd_, POLLIN, 0}, {cancelFd, POLLIN, 0}};
-        // Wakes now and then to join the sessions that have ended.
+        // Wakes now and then to join the connections that have ended.
         const int ready = ::poll(fds, 2, 1000);
         reap();
         if (ready < 0) {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "server/core/Session.h"
+#include "server/core/ClientConnection.h"
 
 namespace zelvane::server {
 
@@ -22,10 +22,10 @@ public:
 
     int Port() const { return port_; }
 
-    // Accepts until cancelFd becomes readable, then waits for every session
+    // Accepts until cancelFd becomes readable, then waits for every connection
     // to end.
-    void Run(SSL_CTX* context, ResetService& service, SessionTimeouts timeouts, int maxConnections,
-             int cancelFd);
+    void Run(SSL_CTX* context, ResetService& service, ConnectionTimeouts timeouts,
+             int maxConnections, int cancelFd);
 
 private:
     int fd_ = -1;

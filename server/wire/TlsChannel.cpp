@@ -77,7 +77,7 @@ TlsChannel::~TlsChannel() {
 
 void TlsChannel::Close() {
     if (fd_ < 0) return;
-    // Only after a finished handshake is there a session to close politely.
+    // Only after a finished handshake is there a TLS connection to close politely.
     if (SSL_is_init_finished(ssl_)) {
         const SigpipeGuard guard;
         SSL_shutdown(ssl_);

@@ -239,7 +239,7 @@ TEST_F(ServiceTest, RefusesMalformedFramesWithoutFallingOver) {
         EXPECT_EQ(client.Read().status, wire::FrameStatus::kClosed);
     }
     {
-        SCOPED_TRACE("a request of the wrong length gets a reply and the session goes on");
+        SCOPED_TRACE("a request of the wrong length gets a reply and the connection goes on");
         RawClient client(daemon_->Port());
         client.LogIn();
         client.SendFrame(wire::FrameType::kRequest, std::vector<unsigned char>(100, 'x'));

@@ -1,4 +1,4 @@
-#include "server/core/Session.h"
+#include "server/core/ClientConnection.h"
 
 #include <openssl/ssl.h>
 #include <unistd.h>
@@ -19,7 +19,7 @@ using wire::FrameType;
 
 class Conversation {
 public:
-    Conversation(wire::TlsChannel& channel, ResetService& service, SessionTimeouts timeouts)
+    Conversation(wire::TlsChannel& channel, ResetService& service, ConnectionTimeouts timeouts)
         : channel_(channel), service_(service), timeouts_(timeouts) {}
 
     void Run() {
@@ -77,7 +77,7 @@ private:
         return std::move(outcome.loggedIn);
     }
 
-    // False when the session is to end.
+    // False when the connection is to end.
     bool Serve(const wire::Frame& frame, const Operator& by) {
         switch (frame.type) {
             case FrameType::kLookUp: {
@@ -111,12 +111,12 @@ private:
 
     wire::TlsChannel& channel_;
     ResetService& service_;
-    SessionTimeouts timeouts_;
+    ConnectionTimeouts timeouts_;
 };
 
 }  // namespace
 
-void ServeConnection(int fd, SSL_CTX* context, ResetService& service, SessionTimeouts timeouts,
+void ServeConnection(int fd, SSL_CTX* context, ResetService& service, ConnectionTimeouts timeouts,
                      int cancelFd) {
     SSL* ssl = SSL_new(context);
     if (ssl == nullptr) {

@@ -13,14 +13,14 @@ typedef struct ssl_ctx_st SSL_CTX;
 
 namespace zelvane::server {
 
-struct SessionTimeouts {
+struct ConnectionTimeouts {
     std::chrono::milliseconds idle{60000};  // between frames
     std::chrono::milliseconds read{10000};  // handshake, login, rest of a frame, each write
 };
 
-// Serves the connected socket fd (and closes it). Returns when the session
+// Serves the connected socket fd (and closes it). Returns when the connection
 // ends or cancelFd becomes readable.
-void ServeConnection(int fd, SSL_CTX* context, ResetService& service, SessionTimeouts timeouts,
+void ServeConnection(int fd, SSL_CTX* context, ResetService& service, ConnectionTimeouts timeouts,
                      int cancelFd);
 
 }  // namespace zelvane::server

@@ -5,6 +5,7 @@
 #include <ldap.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,6 +132,8 @@ cn: Printer
 pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& output) {
     const pid_t pid = fork();
     if (pid == 0) {
+        // A test program that dies takes its slapd and service with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (fd >= 0) {
             dup2(fd, STDOUT_FILENO);

@@ -30,7 +30,7 @@ deps:
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVANE_BUILD_TESTS=OFF
-	cmake --build $(BUILD_DIR) -j$(JOBS) --target zelvane
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target zelvane zelvane-login
 
 run: build
 	./$(BUILD_DIR)/src/shell/zelvane

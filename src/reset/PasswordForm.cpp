@@ -18,6 +18,7 @@
 #include "platform/DataProtection.h"
 #include "platform/IniFile.h"
 #include "platform/IntegerText.h"
+#include "platform/UncaughtError.h"
 #include "platform/UserInterface.h"
 
 namespace zelvane::reset {
@@ -131,7 +132,10 @@ TPasswordForm::TPasswordForm(QWidget* owner, const std::filesystem::path& settin
     connect(RandPass, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked) RandPassClick();
     });
-    connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
+    // A refused settings write leaves OK as an error; it must not unwind
+    // through the button's Qt frames.
+    connect(OkButton, &QPushButton::clicked, this,
+            platform::Guarded(ui_, [this] { OkButtonClick(); }));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());

@@ -396,6 +396,38 @@ TEST_F(PasswordFormTest, RefusedWriteRaisesAndKeepsTheDialogOpen) {
     }
 }
 
+// Pressed by the operator (a click, or Enter in the password), OK's refused
+// write ends in the program's error box with a full stop, titled with the
+// program's name; the dialog stays open and later keys are not written.
+TEST_F(PasswordFormTest, RefusedWriteFromTheButtonShowsTheErrorBox) {
+    struct Way {
+        const char* name;
+        void (*press)(TPasswordForm&);
+    };
+    const Way ways[] = {
+        {"OK clicked", [](TPasswordForm& f) { f.OkButton->click(); }},
+        {"Enter in the password",
+         [](TPasswordForm& f) { QTest::keyClick(f.Password, Qt::Key_Return); }},
+    };
+    fs::create_directory(IniPath());  // a folder where the file should be
+    form.show();
+    form.SpecPass->setChecked(true);
+    form.Password->setText(QStringLiteral("secret"));
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ui.ClearLog();
+        way.press(form);
+
+        ASSERT_EQ(ui.Boxes().size(), 1u);
+        EXPECT_EQ(ui.Boxes()[0].text, "Unable to write to ZELVANE.INI.");
+        EXPECT_EQ(ui.Boxes()[0].kind, platform::BoxKind::Error);
+        EXPECT_EQ(ui.Boxes()[0].buttons, platform::BoxButtons::Ok);
+        EXPECT_EQ(ui.Boxes()[0].title, "test_reset");
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(fs::is_directory(IniPath()));
+    }
+}
+
 // --- MakePassword ---
 
 TEST_F(PasswordFormTest, SpecifyModeSendsTheTypedText) {

@@ -291,7 +291,12 @@ void TZelvaneForm::PasswordSetClick() {
 }
 
 void TZelvaneForm::ServerClick() {
-    ServerForm->ServerName->setText(FromBytes(program_.resetState.CurrentServer));
+    // The 50-character limit is on typing. A longer name from the settings
+    // file is shown whole, so that OK without a change keeps it as it is.
+    const QString current = FromBytes(program_.resetState.CurrentServer);
+    ServerForm->ServerName->setMaxLength(
+        std::max(TServerForm::kMaxServerNameChars, static_cast<int>(current.size())));
+    ServerForm->ServerName->setText(current);
     if (ServerForm->exec() != platform::mrOk) return;
     // Taken as typed. The write comes first, so a refused write leaves
     // CurrentServer as it was.

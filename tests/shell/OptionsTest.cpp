@@ -231,6 +231,35 @@ TEST_F(OptionsTest, ServerNameTakesAtMostFiftyCharacters) {
     EXPECT_EQ(program->resetState.CurrentServer, std::string(50, 'S'));
 }
 
+// The limit is on what the operator types: a longer name that the settings
+// file holds opens whole, and OK without a change keeps it.
+TEST_F(OptionsTest, LongerStoredServerNameOpensWholeAndOkKeepsIt) {
+    const std::string stored(60, 'L');
+    WriteSettings("[Initialization]\nServer=" + stored + "\n");
+    Start();
+    QString shownName;
+    WhenModal([&](QDialog& dialog) {
+        auto& server = static_cast<TServerForm&>(dialog);
+        shownName = server.ServerName->text();
+        QTest::mouseClick(server.OkButton, Qt::LeftButton);
+    });
+    form->ServerClick();
+    EXPECT_EQ(shownName.toStdString(), stored);
+    EXPECT_EQ(program->resetState.CurrentServer, stored);
+    EXPECT_EQ(SettingOf("Server"), stored);
+
+    // Once a short name is current again, typing stops at 50 characters.
+    program->resetState.CurrentServer = "FS1";
+    WhenModal([](QDialog& dialog) {
+        auto& server = static_cast<TServerForm&>(dialog);
+        server.ServerName->clear();
+        QTest::keyClicks(server.ServerName, QString(60, u'S'));
+        QTest::mouseClick(server.OkButton, Qt::LeftButton);
+    });
+    form->ServerClick();
+    EXPECT_EQ(program->resetState.CurrentServer, std::string(50, 'S'));
+}
+
 TEST_F(OptionsTest, RefusedServerWriteLeavesTheCurrentServer) {
     WriteSettings("[Initialization]\nServer=ZELVANE-FS1\n");
     Start();

@@ -10,12 +10,10 @@ namespace {
 constexpr std::string_view kTooLongText =
     "The container name is too long to open: it has more than 257 characters.";
 
-// The container one level up: what follows the first "." of the name, or
-// the top of the tree for a name of one component.
-// What follows the container's first component: everything after its first
-// "." that separates components. A "." escaped with a backslash belongs to a
-// name ("OU=St\. Paul.O=Corp"), so cutting there would name a container
-// that does not exist.
+// The container one level up: everything after the first "." that
+// separates components, or the top of the tree for a name of one component.
+// A "." escaped with a backslash belongs to a name ("OU=St\. Paul.O=Corp"),
+// so cutting there would name a container that does not exist.
 std::string ParentOf(std::string_view container) {
     std::size_t backslashes = 0;
     for (std::size_t i = 0; i < container.size(); ++i) {

@@ -36,6 +36,13 @@ public:
                     const std::string& password = kAdminPassword);
     // The client client.conf asks for; fails the test if there is none.
     std::unique_ptr<LdapClient> MakeClient();
+    // The usual start: the default client.conf, the administrator's stored
+    // login, and the client they give.
+    std::unique_ptr<LdapClient> LoggedInClient() {
+        WriteConfig();
+        StoreLogin();
+        return MakeClient();
+    }
     // NWCallsInit, a context whose name context is "[Root]", as the
     // program sets it up.
     ContextHandle OpenContext(LdapClient& client);

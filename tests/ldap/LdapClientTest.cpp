@@ -21,9 +21,7 @@ using ClientNames = DirectoryTest;
 using ClientListing = DirectoryTest;
 
 TEST_F(ClientStart, LogsInWithTheStoredLoginOverStartTls) {
-    WriteConfig();
-    StoreLogin();
-    auto client = MakeClient();
+    auto client = LoggedInClient();
     const ContextHandle context = OpenContext(*client);
     EXPECT_EQ(client->ConnectedUri(), Server().LdapUri());
     EXPECT_TRUE(client->LastErrorText().empty());
@@ -174,9 +172,7 @@ TEST_F(ClientStart, ConnectionsGoOnlyToTheServersClientConfNames) {
 }
 
 TEST_F(ClientStart, WithoutServersThereIsNoDefaultConnection) {
-    WriteConfig();
-    StoreLogin();
-    auto client = MakeClient();
+    auto client = LoggedInClient();
     OpenContext(*client);
     ConnectionHandle connection = 0;
     EXPECT_EQ(client->NWGetDefaultConnectionID(&connection), codes::kServerUnknown);
@@ -184,9 +180,7 @@ TEST_F(ClientStart, WithoutServersThereIsNoDefaultConnection) {
 }
 
 TEST_F(ClientNames, ContextStartsWithTheDefaultContextAndFlags0x17) {
-    WriteConfig();
-    StoreLogin();
-    auto client = MakeClient();
+    auto client = LoggedInClient();
     ASSERT_EQ(client->NWCallsInit(nullptr, nullptr), kSuccess);
     ContextHandle context = kNoContext;
     ASSERT_EQ(client->NWDSCreateContextHandle(&context), kSuccess);
@@ -218,9 +212,7 @@ TEST_F(ClientNames, ContextStartsWithTheDefaultContextAndFlags0x17) {
 }
 
 TEST_F(ClientNames, ReadObjectInfoGivesTheCompleteTypedName) {
-    WriteConfig();
-    StoreLogin();
-    auto client = MakeClient();
+    auto client = LoggedInClient();
     const ContextHandle context = OpenContext(*client);
     struct Case {
         const char* given;
@@ -252,9 +244,7 @@ TEST_F(ClientNames, ReadObjectInfoGivesTheCompleteTypedName) {
 }
 
 TEST_F(ClientNames, ReadObjectInfoRefusesWhatItCannotFind) {
-    WriteConfig();
-    StoreLogin();
-    auto client = MakeClient();
+    auto client = LoggedInClient();
     const ContextHandle context = OpenContext(*client);
     struct Case {
         const char* given;
@@ -286,9 +276,7 @@ TEST_F(ClientNames, ReadObjectInfoRefusesWhatItCannotFind) {
 }
 
 TEST_F(ClientNames, NamesAreReadRelativeToTheNameContext) {
-    WriteConfig();
-    StoreLogin();
-    auto client = MakeClient();
+    auto client = LoggedInClient();
     ASSERT_EQ(client->NWCallsInit(nullptr, nullptr), kSuccess);
     ContextHandle context = kNoContext;
     ASSERT_EQ(client->NWDSCreateContextHandle(&context), kSuccess);
@@ -308,9 +296,7 @@ TEST_F(ClientNames, NamesAreReadRelativeToTheNameContext) {
 }
 
 TEST_F(ClientNames, RemoveAllTypesKeepsTheEscapes) {
-    WriteConfig();
-    StoreLogin();
-    auto client = MakeClient();
+    auto client = LoggedInClient();
     const ContextHandle context = OpenContext(*client);
     struct Case {
         const char* typed;
@@ -339,9 +325,7 @@ TEST_F(ClientNames, RemoveAllTypesKeepsTheEscapes) {
 }
 
 TEST_F(ClientListing, ListsOneClassOfTheContainerOnly) {
-    WriteConfig();
-    StoreLogin();
-    auto client = MakeClient();
+    auto client = LoggedInClient();
     const ContextHandle context = OpenContext(*client);
     struct Case {
         const char* container;
@@ -379,9 +363,7 @@ TEST_F(ClientListing, ClassesMapToTheConfiguredObjectClasses) {
 }
 
 TEST_F(ClientListing, AContainerLargerThanTheSizeLimitListsWhole) {
-    WriteConfig();
-    StoreLogin();
-    auto client = MakeClient();
+    auto client = LoggedInClient();
     const ContextHandle context = OpenContext(*client);
 
     // The server does cut an ordinary search short...
@@ -401,9 +383,7 @@ TEST_F(ClientListing, AContainerLargerThanTheSizeLimitListsWhole) {
 }
 
 TEST_F(ClientListing, EachBufferHoldsAsManyNamesAsFit) {
-    WriteConfig();
-    StoreLogin();
-    auto client = MakeClient();
+    auto client = LoggedInClient();
     const ContextHandle context = OpenContext(*client);
     // Pages of 7 names: a 4096-byte buffer still takes all 120 at once.
     EXPECT_EQ(ListAll(*client, context, "OU=Big.O=Corp", "User").perBuffer,
@@ -416,9 +396,7 @@ TEST_F(ClientListing, EachBufferHoldsAsManyNamesAsFit) {
 }
 
 TEST_F(ClientListing, AnEmptyContainerEndsAtOnce) {
-    WriteConfig();
-    StoreLogin();
-    auto client = MakeClient();
+    auto client = LoggedInClient();
     const ContextHandle context = OpenContext(*client);
     BufferHandle buffer = 0;
     ASSERT_EQ(client->NWDSAllocBuf(kResultBufferSize, &buffer), kSuccess);
@@ -436,9 +414,7 @@ TEST_F(ClientListing, AnEmptyContainerEndsAtOnce) {
 }
 
 TEST_F(ClientListing, ListingFailuresGiveTheirCodes) {
-    WriteConfig();
-    StoreLogin();
-    auto client = MakeClient();
+    auto client = LoggedInClient();
     const ContextHandle context = OpenContext(*client);
     struct Case {
         const char* container;
@@ -471,9 +447,7 @@ TEST_F(ClientListing, ListingFailuresGiveTheirCodes) {
 }
 
 TEST_F(ClientListing, ANameLongerThanTheCallersRoomIsRefusedNotCut) {
-    WriteConfig();
-    StoreLogin();
-    auto client = MakeClient();
+    auto client = LoggedInClient();
     const ContextHandle context = OpenContext(*client);
     BufferHandle buffer = 0;
     ASSERT_EQ(client->NWDSAllocBuf(kResultBufferSize, &buffer), kSuccess);
@@ -495,9 +469,7 @@ TEST_F(ClientListing, ANameLongerThanTheCallersRoomIsRefusedNotCut) {
 }
 
 TEST_F(ClientListing, SubordinateNamesFilterWithWildcards) {
-    WriteConfig();
-    StoreLogin();
-    auto client = MakeClient();
+    auto client = LoggedInClient();
     const ContextHandle context = OpenContext(*client);
     BufferHandle buffer = 0;
     ASSERT_EQ(client->NWDSAllocBuf(kResultBufferSize, &buffer), kSuccess);
